@@ -1,0 +1,30 @@
+#pragma once
+// Protection of the stored database credentials with the installation's data key.
+
+#include <filesystem>
+#include <string>
+
+#include "config/json_file.h"
+
+namespace mlvutil {
+
+std::filesystem::path get_key_file();
+
+// The wrapping key: scrypt(passphrase, salt, N=16384, r=8, p=1, 32 bytes) in
+// base64url with padding (44 characters).
+std::string derive_key(const std::string& password, const std::string& salt);
+
+// The data key (44 base64url characters); creates key.dat at the first use.
+// Throws std::runtime_error when key.dat cannot be read, created or opened.
+std::string generate_or_load_key();
+
+// Empty text stays empty. Throws std::runtime_error when the key is unavailable.
+std::string encrypt_value(const std::string& value);
+
+// Never throws: any failure gives empty text.
+std::string decrypt_value(const std::string& encrypted_value);
+
+// A copy of a DatabaseConfig record with non-empty `user` and `password` unprotected.
+mlv::config::Json decrypt_dict(const mlv::config::Json& data);
+
+}  // namespace mlvutil
