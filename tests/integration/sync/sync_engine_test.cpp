@@ -1,6 +1,7 @@
 // SyncEngine's run and continuous sync, with the real row source and delivery against
 // the test MariaDB and a loopback HTTP server.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -236,8 +237,3 @@ TEST_F(SyncEngineTest, RunOnceAfterStopSendsNothingOneByOneButDeliversArrays) {
 
 }  // namespace
 }  // namespace mlv::engine
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
