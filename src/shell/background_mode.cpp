@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "config/api_config.h"
+#include "config/records.h"
 #include "config/config_dir.h"
 #include "config/filter_merge.h"
 #include "config/json_file.h"

@@ -14,7 +14,7 @@
 #include "engine/delivery/payloads.h"
 #include "engine/delivery/send_to_api.h"
 #include "engine/delivery/url_mask.h"
-#include "engine/source/row_source.h"
+#include "engine/source/fetch_rows.h"
 #include "engine/sync/column_list.h"
 #include "engine/values/whole_number.h"
 #include "engine/watermark/last_run_filters.h"
@@ -212,7 +212,7 @@ Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string&
     bool delivered = false;
     {
         RunTrace::Frame frame(trace, "_build_payloads");
-        const auto payloads = _build_payloads(rows, api_conf);
+        const auto payloads = _build_payloads(rows, api_conf, *this);
         RunTrace::Frame send_frame(trace, "_send_to_api");
         delivered = _send_to_api(payloads, api_conf, *this, _stop_flag);
     }
