@@ -1,0 +1,26 @@
+#include "platform/launch_target.h"
+
+#include "config/config_dir.h"
+#include "platform/executable_path.h"
+
+namespace mlv::platform {
+
+// A build-tree run is a developer's: it starts headless at logon.
+std::string launch_target_for(const std::filesystem::path& executable, bool build_tree) {
+    std::string target = quote_program(executable);
+    if (build_tree) {
+        target += " --background";
+    }
+    return target;
+}
+
+}  // namespace mlv::platform
+
+namespace mlvutil {
+
+std::string get_launch_target() {
+    return mlv::platform::launch_target_for(mlv::platform::executable_path(),
+                                            mlv::config::running_from_build_tree());
+}
+
+}  // namespace mlvutil
