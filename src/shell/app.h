@@ -65,6 +65,8 @@ public:
     [[noreturn]] void exit_from_tray();
 
     const std::atomic<bool>& auto_enabled() const { return auto_enabled_; }
+    // Whether the continuous-sync thread of the last Start is still running.
+    bool auto_sync_thread_alive() const { return auto_thread_ && auto_thread_->load(); }
     engine::SyncEngine& engine() { return engine_; }
     LoginPage* login_page() const { return login_page_; }
     QTabWidget* notebook() const { return notebook_; }

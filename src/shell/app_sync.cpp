@@ -18,7 +18,7 @@ void App::_run_once_now() {
 }
 
 void App::_start_auto() {
-    if (auto_thread_ && auto_thread_->load()) {
+    if (auto_sync_thread_alive()) {
         dialogs_.info(this, QString::fromUtf8(app_title), QStringLiteral("Sync already running."));
         return;
     }

@@ -2,11 +2,10 @@
 
 #include <QCheckBox>
 #include <QFont>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace mlv::shell {
@@ -61,12 +60,16 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
 
     connect(show_password_, &QCheckBox::toggled, this, &LoginPage::_toggle_password);
     connect(login_button_, &QPushButton::clicked, this, &LoginPage::submitted);
-    // Return submits only while the focus is on this page, never from the main view.
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, &LoginPage::submitted);
+}
+
+// The page's fields pass Return on to it; widgets outside the page, those of the
+// main view included, never reach here.
+void LoginPage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit submitted();
+        return;
     }
+    QWidget::keyPressEvent(event);
 }
 
 void LoginPage::set_message(const QString& text) {

@@ -28,6 +28,9 @@ public:
 
     void _toggle_password();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 signals:
     // "Login" clicked, or Return pressed anywhere on the page.
     void submitted();
