@@ -70,7 +70,7 @@ void App::_build_ui() {
     login_view_ = new QWidget(central);
     auto* login_layout = new QVBoxLayout(login_view_);
     login_layout->setContentsMargins(10, 10, 10, 10);
-    login_page_ = new LoginPage(login_view_);
+    login_page_ = new LoginPage(running_login_name(), login_view_);
     login_layout->addWidget(login_page_);
     connect(login_page_, &LoginPage::submitted, this, &App::handle_login);
 

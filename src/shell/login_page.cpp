@@ -16,7 +16,7 @@ const QString star_mask = QStringLiteral("QLineEdit { lineedit-password-characte
 
 }  // namespace
 
-LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
+LoginPage::LoginPage(const QString& username, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(0);
@@ -30,7 +30,7 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
     layout->addSpacing(15);
 
     layout->addWidget(new QLabel(QStringLiteral("Username"), this), 0, Qt::AlignLeft);
-    username_ = new QLineEdit(this);
+    username_ = new QLineEdit(username, this);
     layout->addSpacing(5);
     layout->addWidget(username_);
     layout->addSpacing(5);

@@ -14,7 +14,8 @@ namespace mlv::shell {
 class LoginPage : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginPage(QWidget* parent = nullptr);
+    // `username`: the login name of the user running the program.
+    explicit LoginPage(const QString& username, QWidget* parent = nullptr);
 
     QLineEdit* username() const { return username_; }
     QLineEdit* password() const { return password_; }

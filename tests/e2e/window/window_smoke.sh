@@ -69,7 +69,8 @@ program_pid=$!
 pids+=("$program_pid")
 
 window_id() { xdotool search --onlyvisible --name '^Marlevo HRMS Attendance Sync$' 2>/dev/null | head -1; }
-wait_for 20 test -n "$(window_id)" || fail "the window did not appear"
+window_shown() { [ -n "$(window_id)" ]; }
+wait_for 20 window_shown || fail "the window did not appear"
 window=$(window_id)
 size() { xdotool getwindowgeometry --shell "$window" | awk -F= '/^WIDTH|^HEIGHT/ {printf "%s ", $2}'; }
 [ "$(size)" = "350 320 " ] || fail "login page size is $(size)"

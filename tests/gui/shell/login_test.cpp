@@ -54,14 +54,17 @@ TEST_F(LoginTest, MessagesAndChecksForEachSubmission) {
 }
 
 TEST_F(LoginTest, AdministratorLoginShowsTheMainViewAndForgetsThePassword) {
+    qputenv("LOGNAME", "");
+    qputenv("USER", "tester");
     auto& window = make_app();
+    EXPECT_EQ(window.login_page()->username()->text(), QStringLiteral("tester"));
     window.show();
     EXPECT_EQ(window.size(), QSize(350, 320));
-    window.login_page()->username()->setText(QStringLiteral("admin"));
     window.login_page()->password()->setText(QStringLiteral("secret "));
     QTest::keyClick(window.login_page()->password(), Qt::Key_Return);
 
     ASSERT_EQ(platform.logins.size(), 1u);
+    EXPECT_EQ(platform.logins[0].username, "tester");
     EXPECT_EQ(platform.logins[0].password, "secret");
     EXPECT_TRUE(window.notebook()->isVisibleTo(&window));
     EXPECT_FALSE(window.login_page()->isVisibleTo(&window));
