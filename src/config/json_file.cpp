@@ -81,12 +81,21 @@ void write_value(std::string& out, const Json& value, std::size_t depth, std::st
 }  // namespace
 
 Json load_json(const fs::path& path, const Json& fallback) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            return fallback;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            return fallback;
+        }
+    } catch (const std::ios_base::failure&) {
+        // A read error such as a folder in the file's place.
         return fallback;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad() || text.starts_with(byte_order_mark)) {
+    if (text.starts_with(byte_order_mark)) {
         return fallback;
     }
     // The parser rejects ill-formed UTF-8 as well as text that is not JSON.

@@ -34,19 +34,19 @@ constexpr std::uint32_t scrypt_p = 1;
 
 // The bytes of key.dat, or nothing when it does not exist.
 std::optional<std::string> read_key_file(const fs::path& path) {
+    std::error_code error;
+    if (!fs::exists(path, error) && !error) {
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::error_code error;
-        if (!fs::exists(path, error) && !error) {
-            return std::nullopt;
+    try {
+        if (in) {
+            return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         }
-        throw std::runtime_error("Cannot read the key file " + path.string());
+    } catch (const std::ios_base::failure&) {
+        // A read error, such as a folder in the file's place.
     }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        throw std::runtime_error("Cannot read the key file " + path.string());
-    }
-    return bytes;
+    throw std::runtime_error("Cannot read the key file " + path.string());
 }
 
 std::string passphrase(const mlv::config::InstallationSettings& settings) {
