@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -106,6 +107,17 @@ TEST_F(ConfigEditorTest, LoadAppliesTheFormsOwnRules) {
     EXPECT_EQ(form.timeout->text(), QStringLiteral("12.5")) << "loaded values are not filtered";
     EXPECT_EQ(form.interval_time->text(), QStringLiteral("-5"));
     EXPECT_THROW(editor.export_config(), std::invalid_argument);
+}
+
+TEST_F(ConfigEditorTest, TipIsShownAsPlainText) {
+    const QString tip = QStringLiteral(
+        "Tip: For literal values, wrap in quotes e.g. 'HRMS' or '1'. Leave Custom SQL empty to use SELECT * FROM "
+        "<table>. Tip: Set Published = No to temporarily disable this sync config. Last Run Filters auto-update to "
+        "MAX value after every successful sync. Edit manually to re-sync old data.");
+    const auto labels = editor.findChildren<QLabel*>();
+    const auto found = std::find_if(labels.begin(), labels.end(), [&](QLabel* label) { return label->text() == tip; });
+    ASSERT_NE(found, labels.end());
+    EXPECT_EQ((*found)->textFormat(), Qt::PlainText) << "\"<table>\" must not be read as markup";
 }
 
 TEST(MonthChoicesTest, CurrentLastMonthAndTwentyFourMonthsNewestFirst) {
