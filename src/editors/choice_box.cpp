@@ -9,6 +9,7 @@ namespace mlv::editors {
 ChoiceBox::ChoiceBox(const QStringList& choices, QWidget* parent) : QComboBox(parent) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);  // typed text stays as typed
     addItems(choices);
     lineEdit()->setReadOnly(true);
     lineEdit()->installEventFilter(this);

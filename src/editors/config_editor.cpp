@@ -285,14 +285,18 @@ QWidget* ConfigEditor::build_additional_group() {
     grid->addWidget(form_.interval_error, 1, 1, Qt::AlignLeft);
 
     auto* tip = new QLabel(tip_text);
+    tip->setTextFormat(Qt::PlainText);  // "<table>" in the text is not markup
     tip->setStyleSheet(QStringLiteral("color: gray;"));
-    grid->addWidget(tip, 2, 0, 1, 2, Qt::AlignLeft);
+    // Wrapped so that the long tip neither widens the form nor runs out of sight.
+    tip->setWordWrap(true);
+    grid->addWidget(tip, 2, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     return group;
 }
 
 QLabel* ConfigEditor::message_line() {
     auto* line = new QLabel;
+    line->setTextFormat(Qt::PlainText);
     line->setStyleSheet(QStringLiteral("color: red;"));
     line->setWordWrap(true);
     line->setMaximumWidth(message_wrap_width);

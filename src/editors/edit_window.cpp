@@ -26,7 +26,8 @@ EditWindow::EditWindow(Dialogs& dialogs, const Today& today, std::optional<std::
 
     editor_ = new ConfigEditor(dialogs, today);
     editor_->load(record);
-    apply_button_ = new QPushButton(QStringLiteral("✅ Apply & Close"));
+    // "&&" shows one ampersand rather than marking a shortcut key.
+    apply_button_ = new QPushButton(QStringLiteral("✅ Apply && Close"));
     cancel_button_ = new QPushButton(QStringLiteral("Cancel"));
 
     auto* buttons = new QHBoxLayout;
