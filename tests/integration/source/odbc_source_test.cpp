@@ -107,9 +107,8 @@ TEST_F(SqliteOdbc, ValuesArriveTypedWithWideText) {
 
 TEST_F(SqliteOdbc, HostileValuesStayValues) {
     LogLines log;
-    const Rows by_name =
-        fetch(db_conf(), {{"table_name", "AttLogs"}, {"last_run_filters", {{"Name", "zzz' OR '1'='1"}}}, {"limit", "-"}},
-              log);
+    const Json hostile{{"table_name", "AttLogs"}, {"last_run_filters", {{"Name", "zzz' OR '1'='1"}}}, {"limit", "-"}};
+    const Rows by_name = fetch(db_conf(), hostile, log);
     EXPECT_TRUE(by_name.empty());
 
     // Only an exact copy of the name leaves its own row out.
@@ -148,16 +147,16 @@ TEST_F(SqliteOdbc, MissingDriverIsAConnectionFailure) {
 // The test user's password holds ";", braces and a blank: signing in proves the
 // connection string quotes it.
 TEST(MariaDbOdbc, SignsInAndDeliversTypedValues) {
-    test::mariadb_run({"DROP TABLE IF EXISTS odbc_kinds",
-                       "CREATE TABLE odbc_kinds (id INT, big_u BIGINT UNSIGNED, f FLOAT, money DECIMAL(10,2), "
+    test::mariadb_run({"DROP TABLE IF EXISTS src_odbc_kinds",
+                       "CREATE TABLE src_odbc_kinds (id INT, big_u BIGINT UNSIGNED, f FLOAT, money DECIMAL(10,2), "
                        "dt DATETIME(6), day DATE, clock TIME(6), long_span TIME, name VARCHAR(40), "
                        "bin VARBINARY(8)) CHARACTER SET utf8mb4",
-                       "INSERT INTO odbc_kinds VALUES (7, 18446744073709551615, 1.1, -0.5, "
+                       "INSERT INTO src_odbc_kinds VALUES (7, 18446744073709551615, 1.1, -0.5, "
                        "'2024-05-01 08:00:00.000001', '2024-05-01', '08:30:00.25', '-30:00:00', 'Zoë 😀', x'00ff'), "
                        "(8, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"});
     LogLines log;
     const Rows rows = fetch(test::mariadb_odbc_db_conf(),
-                            {{"custom_sql", "select * from odbc_kinds order by id"}, {"limit", 1}}, log);
+                            {{"custom_sql", "select * from src_odbc_kinds order by id"}, {"limit", 1}}, log);
     ASSERT_EQ(rows.size(), 2u);
     const Row expected{
         {"id", std::int64_t{7}},
@@ -175,9 +174,9 @@ TEST(MariaDbOdbc, SignsInAndDeliversTypedValues) {
     for (std::size_t i = 1; i < rows[1].size(); ++i) {
         EXPECT_EQ(rows[1][i].second, Value{Null{}}) << rows[1][i].first;
     }
-    EXPECT_EQ(log.lines(), (Lines{"Using Custom SQL: select * from odbc_kinds order by id...",
-                                  "Using Custom SQL → select * from odbc_kinds order by id",
-                                  "Executing SQL: select * from odbc_kinds order by id", "Fetched 2 rows."}));
+    EXPECT_EQ(log.lines(), (Lines{"Using Custom SQL: select * from src_odbc_kinds order by id...",
+                                  "Using Custom SQL → select * from src_odbc_kinds order by id",
+                                  "Executing SQL: select * from src_odbc_kinds order by id", "Fetched 2 rows."}));
 }
 
 TEST(MariaDbOdbc, WrongPasswordIsAConnectionFailure) {
