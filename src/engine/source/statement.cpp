@@ -92,11 +92,8 @@ std::vector<Condition> usable_filters(const config::Json& filters, Logger& log) 
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
     std::string out;
-    for (const auto& part : parts) {
-        if (!out.empty()) {
-            out += separator;
-        }
-        out += part;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        out += (i == 0 ? "" : std::string(separator)) + parts[i];
     }
     return out;
 }
@@ -116,8 +113,9 @@ void add_condition(Statement& statement, const Source& source, Dialect dialect,
     const std::string shown_clause = joined(shown_parts, " AND ");
     const std::string run_clause = joined(run_parts, " AND ");
 
-    // Only an administrator's statement can carry a WHERE of its own; a table name
-    // that merely contains the word must not turn the condition into broken SQL.
+    // A condition after a closing ";" would not belong to the statement. Only an
+    // administrator's statement can carry a WHERE of its own: a table whose name
+    // merely contains the word must still get one.
     strip_end(statement);
     if (source.custom_sql && contains_upper(statement.shown, "WHERE")) {
         append(statement, " AND " + shown_clause, " AND " + run_clause);
@@ -137,6 +135,7 @@ void add_order(Statement& statement, Dialect dialect, const std::vector<Conditio
     append(statement, " ORDER BY " + joined(columns, ", "));
 }
 
+// A statement built from a table gets its limit whatever the table is called.
 void add_limit(Statement& statement, const Source& source, Dialect dialect, long long limit) {
     const std::string count = std::to_string(limit);
     if (dialect == Dialect::sql_server) {
