@@ -7,7 +7,9 @@
 #include "config/config_dir.h"
 #include "config/protection.h"
 #include "editors/api_tab.h"
+#include "editors/choice_box.h"
 #include "editors/db_details_tab.h"
+#include "shell/db_form_record.h"
 #include "shell_fixture.h"
 
 namespace mlv::test {
@@ -122,6 +124,38 @@ TEST_F(CallbacksTest, GettersGiveTheFormAndListAsTheyAreWithCredentialsProtected
         }
     });
     EXPECT_NE(error.find("abc"), std::string::npos);
+}
+
+// The getter reads the form itself so that it can protect on the run's thread; it
+// must give what the tab's own export gives.
+TEST_F(CallbacksTest, FormReadForTheEngineMatchesTheTabsExport) {
+    const struct {
+        const char* db_type;
+        const char* port;
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"MySQL", "3306", " alice ", " p;w{} "},
+        {"SQL Server", " 1433 ", "", ""},
+        {"MySQL", "", "bob", "x"},
+        {"SQL Server", "-5", "carol", "y"},
+    };
+    auto& window = make_app();
+    const auto& form = window.db_tab()->form();
+    for (const auto& c : cases) {
+        form.db_type->set_text(QString::fromUtf8(c.db_type));
+        form.host->setText(QStringLiteral(" 127.0.0.1 "));
+        form.port->setText(QString::fromUtf8(c.port));
+        form.user->setText(QString::fromUtf8(c.user));
+        form.password->setText(QString::fromUtf8(c.password));
+        form.database->setText(QStringLiteral(" mlv "));
+        form.driver->set_text(QStringLiteral(" {SQLite3} "));
+        EXPECT_EQ(shell::read_db_form(*window.db_tab()), mlvutil::decrypt_dict(window.db_tab()->export_config()))
+            << c.db_type << c.port;
+    }
+    form.port->setText(QStringLiteral("12a"));
+    EXPECT_THROW(shell::read_db_form(*window.db_tab()), std::invalid_argument);
+    EXPECT_THROW(window.db_tab()->export_config(), std::invalid_argument);
 }
 
 }  // namespace
