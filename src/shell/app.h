@@ -67,7 +67,6 @@ public:
     const std::atomic<bool>& auto_enabled() const { return auto_enabled_; }
     // Whether the continuous-sync thread of the last Start is still running.
     bool auto_sync_thread_alive() const { return auto_thread_ && auto_thread_->load(); }
-    engine::SyncEngine& engine() { return engine_; }
     LoginPage* login_page() const { return login_page_; }
     QTabWidget* notebook() const { return notebook_; }
     editors::DatabaseDetailsTab* db_tab() const { return db_tab_; }

@@ -31,8 +31,8 @@ BottomBar::BottomBar(const QString& running_as, QWidget* parent) : QWidget(paren
     interval_ = place(layout, new QLineEdit(QStringLiteral("5"), this), 4, 12);
     editors::set_width_chars(*interval_, 6);
     autostart_ = place(layout, new QCheckBox(QStringLiteral("Auto-start with Windows"), this), 0, 0);
-    running_as_ = place(layout, new QLabel(QStringLiteral("Running as: ") + running_as, this), 20, 20);
-    running_as_->setStyleSheet(QStringLiteral("color: blue;"));
+    auto* running_as_label = place(layout, new QLabel(QStringLiteral("Running as: ") + running_as, this), 20, 20);
+    running_as_label->setStyleSheet(QStringLiteral("color: blue;"));
     run_once_ = place(layout, new QPushButton(QStringLiteral("Run Once Now"), this), 5, 5);
     start_ = place(layout, new QPushButton(QStringLiteral("Start Auto Sync"), this), 5, 5);
     stop_ = place(layout, new QPushButton(QStringLiteral("Stop"), this), 5, 5);

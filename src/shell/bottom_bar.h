@@ -4,7 +4,6 @@
 #include <QWidget>
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -17,7 +16,6 @@ public:
 
     QLineEdit* interval() const { return interval_; }
     QCheckBox* autostart() const { return autostart_; }
-    QLabel* running_as() const { return running_as_; }
     QPushButton* run_once() const { return run_once_; }
     QPushButton* start() const { return start_; }
     QPushButton* stop() const { return stop_; }
@@ -30,7 +28,6 @@ public:
 private:
     QLineEdit* interval_;
     QCheckBox* autostart_;
-    QLabel* running_as_;
     QPushButton* run_once_;
     QPushButton* start_;
     QPushButton* stop_;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Smoke test of the interactive window: the built program on a virtual X display
-# with a tray host; a wrong and then a right password on the login page (PAM through
-# pam_wrapper and pam_matrix); the main view; the tray icon's picture; and "Exit
-# Application" from the tray menu ending the process with status 0.
+# with a tray host (no window manager, so "maximised" stays at 1050 by 700); a wrong
+# and then a right password on the login page (PAM through pam_wrapper and
+# pam_matrix); the main view; the tray icon's picture; and "Exit Application" from
+# the tray menu ending the process with status 0.
 # Usage: window_smoke.sh PROGRAM PAM_WRAPPER_LIBRARY PAM_MATRIX_MODULE
 set -euo pipefail
 program=$1 pam_wrapper=$2 pam_matrix=$3
@@ -90,6 +91,10 @@ xdotool type --delay 20 "$password"
 xdotool key Return
 main_view() { read -r w h <<<"$(size)"; [ "$w" -ge 1050 ] && [ "$h" -ge 700 ]; }
 wait_for 10 main_view || fail "the main view did not open ($(size))"
+# The main view is drawn: the status pane's white box runs across the window's foot.
+import -window root "$work/main.png" 2>/dev/null
+white=$(convert "$work/main.png" -crop 900x60+50+620 +repage txt:- | grep -c '#FFFFFF')
+[ "$white" -ge 50000 ] || fail "no status pane at the window's foot ($white white pixels)"
 
 # The tray icon: blue (0, 102, 204) with white in trayer's strip at the top right.
 tray_pixels() {
