@@ -67,8 +67,11 @@ HttpSession::HttpSession(SessionOptions options)
     // A HEAD answer announces a body it never sends; waiting for it would only time out.
     if (options_.method == "HEAD") curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, options_.timeout_seconds);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, options_.timeout_seconds);
+    // libcurl's low-speed limit averages over a window of seconds; watching progress
+    // directly ends a silent wait after exactly the configured time.
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpSession::on_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, verify);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, verify * 2);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpSession::on_body);
@@ -111,7 +114,12 @@ void HttpSession::perform(const std::string& url, curl_slist* headers, std::stri
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
     response_ = HttpResponse{};
     error_buffer_[0] = '\0';
+    progress_seen_ = -1;
+    last_progress_ = std::chrono::steady_clock::now();
+    idle_timed_out_ = false;
     const CURLcode code = curl_easy_perform(handle);
+    if (idle_timed_out_)
+        throw std::runtime_error("Timed out: no data for " + std::to_string(options_.timeout_seconds) + " seconds");
     if (code != CURLE_OK)
         throw std::runtime_error(error_buffer_[0] != '\0' ? error_buffer_ : curl_easy_strerror(code));
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response_.status);
@@ -120,6 +128,18 @@ void HttpSession::perform(const std::string& url, curl_slist* headers, std::stri
 std::size_t HttpSession::on_body(char* data, std::size_t size, std::size_t count, void* session) {
     static_cast<HttpSession*>(session)->response_.body.append(data, size * count);
     return size * count;
+}
+
+int HttpSession::on_progress(void* session, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    auto& self = *static_cast<HttpSession*>(session);
+    const auto now = std::chrono::steady_clock::now();
+    if (downloaded + uploaded != self.progress_seen_) {
+        self.progress_seen_ = downloaded + uploaded;
+        self.last_progress_ = now;
+        return 0;
+    }
+    self.idle_timed_out_ = now - self.last_progress_ >= std::chrono::seconds(self.options_.timeout_seconds);
+    return self.idle_timed_out_ ? 1 : 0;
 }
 
 // Keeps the reason phrase of the last status line ("HTTP/1.1 404 Not Found").

@@ -2,6 +2,7 @@
 // One HTTP client context for one delivery: a libcurl easy handle whose kept-alive
 // connection serves every request of the call.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,8 @@ private:
     void perform(const std::string& url, curl_slist* headers, std::string_view body);
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* session);
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* session);
+    static int on_progress(void* session, curl_off_t download_total, curl_off_t downloaded, curl_off_t upload_total,
+                           curl_off_t uploaded);
 
     SessionOptions options_;
     UrlOrigin origin_;
@@ -51,6 +54,10 @@ private:
     CurlList headers_without_credentials_;
     std::string current_url_;
     HttpResponse response_;
+    // Progress seen last and when it last moved, for the time-out of each wait for data.
+    curl_off_t progress_seen_ = -1;
+    std::chrono::steady_clock::time_point last_progress_;
+    bool idle_timed_out_ = false;
     char error_buffer_[CURL_ERROR_SIZE] = {};
 };
 
