@@ -1,0 +1,28 @@
+#pragma once
+// The keys of an API configuration that delivery reads, with their defaults.
+
+#include <string>
+
+#include "config/json_file.h"
+#include "engine/delivery/headers.h"
+
+namespace mlv::engine {
+
+struct DeliverySettings {
+    std::string url;  // trimmed
+    std::string method;  // upper case
+    std::string content_type;
+    long timeout_seconds = 30;
+    std::string batch_mode;
+    std::string array_field;  // trimmed
+    Headers headers;  // parsed, with the Content-Type rule applied
+    bool verify_ssl = true;
+};
+
+// `url` exactly as stored (empty when absent), for the error line.
+std::string stored_url(const config::Json& api_conf);
+
+// Throws std::runtime_error when `timeout` is not a whole number greater than 0.
+DeliverySettings read_delivery_settings(const config::Json& api_conf);
+
+}  // namespace mlv::engine

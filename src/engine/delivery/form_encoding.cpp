@@ -1,0 +1,53 @@
+#include "engine/delivery/form_encoding.h"
+
+#include <array>
+#include <variant>
+
+#include "engine/values/text_form.h"
+
+namespace mlv::engine {
+namespace {
+
+constexpr std::array<bool, 256> unreserved_bytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
+    for (int c = '0'; c <= '9'; ++c) table[c] = true;
+    for (const char c : {'-', '.', '_', '~'}) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+constexpr std::string_view hex_digits = "0123456789ABCDEF";
+
+}  // namespace
+
+void append_form_escaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (unreserved_bytes[byte]) {
+            out += c;
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            const char escaped[3] = {'%', hex_digits[byte >> 4], hex_digits[byte & 0x0F]};
+            out.append(escaped, 3);
+        }
+    }
+}
+
+std::string form_body(const Payload& payload) {
+    std::string body;
+    for (const auto& [name, value] : payload) {
+        if (std::holds_alternative<Null>(value)) continue;
+        if (!body.empty()) body += '&';
+        append_form_escaped(body, name);
+        body += '=';
+        if (const auto* text = std::get_if<Text>(&value))
+            append_form_escaped(body, text->utf8);
+        else
+            append_form_escaped(body, text_form(value));
+    }
+    return body;
+}
+
+}  // namespace mlv::engine

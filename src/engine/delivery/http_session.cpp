@@ -1,0 +1,158 @@
+#include "engine/delivery/http_session.h"
+
+#include <algorithm>
+#include <array>
+#include <ranges>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/delivery/url_mask.h"
+
+namespace mlv::engine {
+namespace {
+
+constexpr std::array<long, 5> redirect_statuses{301, 302, 303, 307, 308};
+// Headers that carry credentials; a redirect to another origin does not receive them.
+constexpr std::array<std::string_view, 2> credential_headers{"Authorization", "Cookie"};
+
+bool is_web_scheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
+
+UrlOrigin web_origin(const std::string& url) {
+    UrlOrigin origin = url_origin(url);
+    if (!is_web_scheme(origin.scheme))
+        throw std::runtime_error("Unsupported URL scheme '" + origin.scheme + "': only http and https are used");
+    return origin;
+}
+
+void append_line(CurlList& list, const std::string& line) {
+    curl_slist* extended = curl_slist_append(list.get(), line.c_str());
+    if (extended == nullptr) throw std::runtime_error("libcurl could not store a header line");
+    static_cast<void>(list.release());
+    list.reset(extended);
+}
+
+bool named_in(const std::string& name, const auto& names) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::string_view other) { return same_name_ignoring_case(name, other); });
+}
+
+CurlList header_list(const Headers& headers, bool with_credentials) {
+    CurlList list;
+    for (const auto& [name, value] : headers) {
+        if (name.empty()) throw std::runtime_error("Invalid header line ': " + value + "': the name is empty");
+        if (!with_credentials && named_in(name, credential_headers)) continue;
+        // "Name;" is how libcurl sends a header whose value is empty.
+        append_line(list, value.empty() ? name + ";" : name + ": " + value);
+    }
+    // No "Expect: 100-continue" pause before large bodies unless configured.
+    if (!named_in("Expect", headers | std::views::keys)) append_line(list, "Expect:");
+    return list;
+}
+
+}  // namespace
+
+HttpSession::HttpSession(SessionOptions options)
+    : options_(std::move(options)),
+      origin_(web_origin(options_.url)),
+      handle_(make_curl_easy()),
+      all_headers_(header_list(options_.headers, true)),
+      headers_without_credentials_(header_list(options_.headers, false)) {
+    CURL* handle = handle_.get();
+    const long verify = options_.verify_tls ? 1L : 0L;
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer_);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, options_.method.c_str());
+    // A HEAD answer announces a body it never sends; waiting for it would only time out.
+    if (options_.method == "HEAD") curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, options_.timeout_seconds);
+    // libcurl's low-speed limit averages over a window of seconds; watching progress
+    // directly ends a silent wait after exactly the configured time.
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpSession::on_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, verify);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, verify * 2);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpSession::on_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpSession::on_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
+}
+
+HttpResponse HttpSession::send(std::string_view body) {
+    std::string target = options_.url;
+    UrlOrigin current = origin_;
+    for (int redirects = 0;; ++redirects) {
+        perform(target, current == origin_ ? all_headers_.get() : headers_without_credentials_.get(), body);
+        const char* location = nullptr;
+        curl_easy_getinfo(handle_.get(), CURLINFO_REDIRECT_URL, &location);
+        const bool redirected = std::find(redirect_statuses.begin(), redirect_statuses.end(), response_.status) !=
+                                redirect_statuses.end();
+        if (!redirected || location == nullptr) return std::move(response_);
+        if (redirects == max_redirects)
+            throw std::runtime_error("Too many redirects (more than " + std::to_string(max_redirects) + ")");
+        std::string next = location;
+        UrlOrigin next_origin = url_origin(next);
+        if (!is_web_scheme(next_origin.scheme))
+            throw std::runtime_error("Refused redirect to " + masked_url(next) + ": only http and https are followed");
+        if (current.scheme == "https" && next_origin.scheme == "http")
+            throw std::runtime_error("Refused redirect from https to http: " + masked_url(next));
+        target = std::move(next);
+        current = std::move(next_origin);
+    }
+}
+
+void HttpSession::perform(const std::string& url, curl_slist* headers, std::string_view body) {
+    CURL* handle = handle_.get();
+    if (url != current_url_) {
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        current_url_ = url;
+    }
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
+    response_ = HttpResponse{};
+    error_buffer_[0] = '\0';
+    progress_seen_ = -1;
+    last_progress_ = std::chrono::steady_clock::now();
+    idle_timed_out_ = false;
+    const CURLcode code = curl_easy_perform(handle);
+    if (idle_timed_out_)
+        throw std::runtime_error("Timed out: no data for " + std::to_string(options_.timeout_seconds) + " seconds");
+    if (code != CURLE_OK)
+        throw std::runtime_error(error_buffer_[0] != '\0' ? error_buffer_ : curl_easy_strerror(code));
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response_.status);
+}
+
+std::size_t HttpSession::on_body(char* data, std::size_t size, std::size_t count, void* session) {
+    static_cast<HttpSession*>(session)->response_.body.append(data, size * count);
+    return size * count;
+}
+
+int HttpSession::on_progress(void* session, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    auto& self = *static_cast<HttpSession*>(session);
+    const auto now = std::chrono::steady_clock::now();
+    if (downloaded + uploaded != self.progress_seen_) {
+        self.progress_seen_ = downloaded + uploaded;
+        self.last_progress_ = now;
+        return 0;
+    }
+    self.idle_timed_out_ = now - self.last_progress_ >= std::chrono::seconds(self.options_.timeout_seconds);
+    return self.idle_timed_out_ ? 1 : 0;
+}
+
+// Keeps the reason phrase of the last status line ("HTTP/1.1 404 Not Found").
+std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t count, void* session) {
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        auto& reason = static_cast<HttpSession*>(session)->response_.reason;
+        const auto status_begin = line.find(' ');
+        const auto reason_begin = status_begin == std::string_view::npos ? status_begin : line.find(' ', status_begin + 1);
+        reason = reason_begin == std::string_view::npos ? std::string() : std::string(line.substr(reason_begin + 1));
+        while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n')) reason.pop_back();
+    }
+    return size * count;
+}
+
+}  // namespace mlv::engine

@@ -1,0 +1,93 @@
+#include "engine/delivery/payloads.h"
+
+#include <ctime>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "engine/text/blanks.h"
+#include "engine/values/text_form.h"
+
+namespace mlv::engine {
+namespace {
+
+using config::Json;
+
+// One field_mapping entry, decided once: a literal text, a column name, or null.
+struct FieldRule {
+    std::string field;
+    std::optional<std::string> literal;
+    std::string column;
+};
+
+std::string expression_text(const Json& expression) {
+    if (expression.is_null()) return {};
+    return expression.is_string() ? expression.get<std::string>() : expression.dump();
+}
+
+FieldRule field_rule(const std::string& field, const Json& expression) {
+    const std::string text(trim_blanks(expression_text(expression)));
+    FieldRule rule{field, std::nullopt, {}};
+    const bool quoted = !text.empty() && (text.front() == '\'' || text.front() == '"') && text.back() == text.front();
+    if (quoted)
+        rule.literal = text.size() < 2 ? std::string() : text.substr(1, text.size() - 2);
+    else
+        rule.column = text;
+    return rule;
+}
+
+// Date-like values and bytes travel as text; everything else unchanged.
+Value payload_value(const Value& value) {
+    if (std::holds_alternative<DateTime>(value) || std::holds_alternative<Date>(value) ||
+        std::holds_alternative<Duration>(value) || std::holds_alternative<Bytes>(value))
+        return Text{text_form(value)};
+    return value;
+}
+
+// A row behaves as a mapping: when a name repeats, its last value counts.
+const Value* column_value(const Row& row, const std::string& column) {
+    for (auto it = row.rbegin(); it != row.rend(); ++it)
+        if (it->first == column) return &it->second;
+    return nullptr;
+}
+
+Value field_value(const FieldRule& rule, const Row& row) {
+    if (rule.literal) return Text{*rule.literal};
+    if (rule.column.empty()) return Null{};
+    const Value* value = column_value(row, rule.column);
+    return value == nullptr ? Value{Null{}} : payload_value(*value);
+}
+
+std::string local_time_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    return buffer;
+}
+
+}  // namespace
+
+std::vector<Payload> _build_payloads(const Rows& rows, const Json& map_conf, Logger& logger) {
+    std::vector<FieldRule> rules;
+    if (const auto mapping = map_conf.find("field_mapping"); mapping != map_conf.end() && mapping->is_object())
+        for (const auto& [field, expression] : mapping->items()) rules.push_back(field_rule(field, expression));
+
+    std::vector<Payload> payloads;
+    payloads.reserve(rows.size());
+    for (const Row& row : rows) {
+        Payload& payload = payloads.emplace_back();
+        payload.reserve(rules.size());
+        for (const FieldRule& rule : rules) payload.emplace_back(rule.field, field_value(rule, row));
+    }
+    logger.log("[" + local_time_now() + "] Built " + std::to_string(payloads.size()) +
+               " payloads with datetime conversion.");
+    return payloads;
+}
+
+}  // namespace mlv::engine

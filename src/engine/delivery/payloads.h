@@ -1,0 +1,22 @@
+#pragma once
+// Mapping fetched rows to request bodies through a configuration's field_mapping.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/json_file.h"
+#include "engine/logger.h"
+#include "engine/values/value.h"
+
+namespace mlv::engine {
+
+// API field name -> value, in field_mapping order. Values are null, text, or the row's
+// whole number, float, boolean, decimal or time of day passed through unchanged.
+using Payload = std::vector<std::pair<std::string, Value>>;
+
+// One payload per row, in row order. Missing columns give null; nothing fails. Logs
+// "[{time}] Built {count} payloads with datetime conversion.".
+std::vector<Payload> _build_payloads(const Rows& rows, const config::Json& map_conf, Logger& logger);
+
+}  // namespace mlv::engine

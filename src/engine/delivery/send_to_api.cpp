@@ -1,0 +1,68 @@
+#include "engine/delivery/send_to_api.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/delivery/delivery_settings.h"
+#include "engine/delivery/http_session.h"
+#include "engine/delivery/request_bodies.h"
+#include "engine/delivery/url_mask.h"
+
+namespace mlv::engine {
+namespace {
+
+bool failed_status(long status) { return status >= 400 && status <= 599; }
+
+std::string status_error(const HttpResponse& response) {
+    std::string text = "HTTP " + std::to_string(response.status);
+    if (!response.reason.empty()) text += " " + response.reason;
+    return text;
+}
+
+SessionOptions session_options(const DeliverySettings& settings) {
+    return SessionOptions{settings.method, settings.url, settings.headers, settings.timeout_seconds,
+                          settings.verify_ssl};
+}
+
+bool send_batch(const std::vector<Payload>& payloads, const DeliverySettings& settings, HttpSession& session,
+                Logger& logger) {
+    const auto response = session.send(batch_body(payloads, settings.content_type, settings.array_field));
+    logger.log("Batch API " + settings.method + " " + masked_url(settings.url) + " \u2192 Status: " +
+               std::to_string(response.status) + " (SSL verify=" + (settings.verify_ssl ? "True" : "False") + ")");
+    if (failed_status(response.status)) throw std::runtime_error(status_error(response));
+    return true;
+}
+
+bool send_one_by_one(const std::vector<Payload>& payloads, const DeliverySettings& settings, HttpSession& session,
+                     Logger& logger, const std::atomic<bool>& stop) {
+    const std::string count = std::to_string(payloads.size());
+    const std::string target = " " + masked_url(settings.url) + " \u2192 ";
+    std::size_t sent = 0;
+    for (const Payload& payload : payloads) {
+        if (stop.load()) break;
+        const auto response = session.send(record_body(payload, settings.content_type));
+        logger.log("[" + std::to_string(sent + 1) + "/" + count + "] " + settings.method + target +
+                   std::to_string(response.status));
+        if (failed_status(response.status)) throw std::runtime_error(status_error(response));
+        ++sent;
+    }
+    logger.log("Successfully sent " + std::to_string(sent) + " records (one by one).");
+    return sent == payloads.size();
+}
+
+}  // namespace
+
+bool _send_to_api(const std::vector<Payload>& payloads, const config::Json& api_conf, Logger& logger,
+                  const std::atomic<bool>& stop) {
+    try {
+        const DeliverySettings settings = read_delivery_settings(api_conf);
+        HttpSession session(session_options(settings));
+        if (settings.batch_mode == "array") return send_batch(payloads, settings, session, logger);
+        return send_one_by_one(payloads, settings, session, logger, stop);
+    } catch (const std::exception& error) {
+        logger.log("API Error for " + masked_url(stored_url(api_conf)) + ": " + error.what());
+        throw;
+    }
+}
+
+}  // namespace mlv::engine

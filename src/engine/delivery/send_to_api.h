@@ -1,0 +1,22 @@
+#pragma once
+// Delivery of the payloads of one API configuration.
+
+#include <atomic>
+#include <vector>
+
+#include "config/json_file.h"
+#include "engine/delivery/payloads.h"
+#include "engine/logger.h"
+
+namespace mlv::engine {
+
+// Sends the payloads one by one ("batch_mode" other than "array"), testing `stop` before
+// each request, or as one array request. Returns true when every payload was
+// delivered, false when `stop` ended one-by-one sending early. Any failure (a timeout
+// that is not a whole number, an invalid URL, a transport, TLS or time-out failure, a
+// status from 400 to 599, a refused redirect) is logged as "API Error for {url}:
+// {error}" and rethrown as std::runtime_error.
+bool _send_to_api(const std::vector<Payload>& payloads, const config::Json& api_conf, Logger& logger,
+                  const std::atomic<bool>& stop);
+
+}  // namespace mlv::engine
