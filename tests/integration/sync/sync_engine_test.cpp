@@ -155,7 +155,9 @@ TEST_F(SyncEngineTest, NoConfigurationsEndsTheRunWithoutAHandBack) {
 
 TEST_F(SyncEngineTest, AnErrorEndsTheRunWithItsTrace) {
     Recorder recorder;
-    recorder.engine(Json{{"db_type", "Oracle"}}, {Json{{"url", "http://127.0.0.1:9/x"}, {"_id", "x1"}}})->run_once();
+    recorder.engine(Json{{"db_type", "Oracle"}},
+                    {Json{{"url", "http://127.0.0.1:9/x"}, {"table_name", "punches"}, {"_id", "x1"}}})
+        ->run_once();
     const auto lines = recorder.lines();
     ASSERT_FALSE(lines.empty());
     const std::string& last = lines.back();
@@ -204,7 +206,8 @@ TEST_F(SyncEngineTest, StopDuringTheWaitEndsContinuousSyncWithoutAnotherRun) {
     engine->stop();
     runner.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
-    EXPECT_EQ(std::count_if(recorder.lines().begin(), recorder.lines().end(),
+    const auto lines = recorder.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& m) { return m.find("Processing API") != std::string::npos; }),
               1);
 }
