@@ -7,6 +7,8 @@
 
 namespace mlv::config {
 
+class SetupLock;
+
 struct InstallationSettings {
     std::string key_passphrase;                    // generated and written back when absent
     std::vector<std::string> resolver_endpoints;   // three IPv4 addresses, TCP port 53
@@ -19,7 +21,14 @@ struct InstallationSettings {
 };
 
 // Reads installation.json from the configuration folder. A missing pass phrase is
-// generated, written back (mode 0600 on POSIX) and returned.
+// generated, written back (mode 0600 on POSIX) and returned. Values of the wrong
+// JSON type take their defaults; keys this program does not know are kept in the
+// file. A file that exists but cannot be read as a JSON object is left untouched:
+// every setting takes its default and key_passphrase is empty.
+// Throws std::runtime_error when a generated pass phrase cannot be written.
 InstallationSettings load_installation_settings();
+
+// The same, for a caller that already holds the set-up lock.
+InstallationSettings load_installation_settings(const SetupLock& held);
 
 }  // namespace mlv::config

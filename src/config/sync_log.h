@@ -1,6 +1,8 @@
 #pragma once
 // sync.log: one stamped entry per engine message.
 
+#include <ctime>
+#include <string>
 #include <string_view>
 
 namespace mlv::config {
@@ -9,5 +11,8 @@ namespace mlv::config {
 // multi-line message after the first carry no stamp. Serialised process-wide.
 // Throws std::runtime_error when the entry cannot be written.
 void append_log(std::string_view message);
+
+// The text append_log writes for `message` stamped with the local time `when`.
+std::string log_entry(std::string_view message, const std::tm& when);
 
 }  // namespace mlv::config

@@ -1,0 +1,49 @@
+# Shared shell helpers for the scripts; source it.
+
+free_port() {
+  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+}
+
+stop_pid() {
+  local f=$1
+  [ -f "$f" ] || return 0
+  local pid; pid=$(cat "$f")
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  rm -f "$f"
+}
+
+# start_mariadb DIR PORT: a private server on 127.0.0.1:PORT with its datadir and
+# socket in DIR; pid in DIR/mariadb.pid. Root logs in through DIR/mariadb.sock.
+start_mariadb() {
+  local dir=$1 port=$2
+  local datadir=$dir/mariadb-data socket=$dir/mariadb.sock
+  rm -rf "$datadir"
+  mariadb-install-db --no-defaults --datadir="$datadir" --user="$(id -un)" \
+    --auth-root-authentication-method=normal --skip-test-db >"$dir/mariadb-install.log" 2>&1
+  mariadbd --no-defaults --datadir="$datadir" --socket="$socket" --port="$port" \
+    --bind-address=127.0.0.1 --user="$(id -un)" --pid-file="$dir/mariadbd.pid.own" \
+    --skip-log-bin --innodb-buffer-pool-size=64M --max-connections=500 \
+    >"$dir/mariadb.log" 2>&1 &
+  echo $! >"$dir/mariadb.pid"
+  for _ in $(seq 1 150); do
+    if mariadb-admin --no-defaults --socket="$socket" -uroot ping >/dev/null 2>&1; then return 0; fi
+    sleep 0.2
+  done
+  echo "MariaDB did not start; see $dir/mariadb.log" >&2
+  tail -20 "$dir/mariadb.log" >&2 || true
+  return 1
+}
+
+# wait_http URL: true once URL answers.
+wait_http() {
+  local url=$1
+  for _ in $(seq 1 100); do
+    if /usr/bin/python3 -c "import urllib.request,sys; urllib.request.urlopen(sys.argv[1], timeout=1)" "$url" >/dev/null 2>&1; then return 0; fi
+    sleep 0.2
+  done
+  return 1
+}

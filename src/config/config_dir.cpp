@@ -1,0 +1,76 @@
+#include "config/config_dir.h"
+
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "config/os.h"
+
+namespace mlv::config {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* override_variable = "MARLEVO_CONFIG_DIR";
+
+// A program run from its build tree sits in <build>/bin beside the build's
+// CMakeCache.txt; an installed program has none.
+bool runs_from_build_tree(const fs::path& executable) {
+    if (executable.empty()) {
+        return false;
+    }
+    std::error_code error;
+    return fs::is_regular_file(executable.parent_path().parent_path() / "CMakeCache.txt", error);
+}
+
+void create_folder(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) {
+        throw std::runtime_error("Cannot create the configuration folder " + folder.string() + ": " +
+                                 error.message());
+    }
+}
+
+}  // namespace
+
+const fs::path& get_config_dir() {
+    // The location is fixed for the life of the process. Tests name a fresh folder
+    // per test through the override variable, so the path is kept per override
+    // value; map nodes never move, so the references handed out stay valid.
+    static std::mutex mutex;
+    static std::map<std::string, fs::path> located;
+    const auto chosen = os::env_path(override_variable);
+    const std::string key = chosen ? chosen->string() : std::string();
+    std::lock_guard lock(mutex);
+    if (const auto found = located.find(key); found != located.end()) {
+        return found->second;
+    }
+    fs::path folder =
+        choose_config_dir(chosen, os::executable_path(), os::env_path("ProgramData"));
+    create_folder(folder);
+    return located.emplace(key, std::move(folder)).first->second;
+}
+
+void ensure_dirs() {
+    create_folder(get_config_dir());
+}
+
+fs::path config_file(std::string_view name) {
+    return get_config_dir() / fs::path(name);
+}
+
+fs::path choose_config_dir(const std::optional<fs::path>& chosen, const fs::path& executable,
+                           const std::optional<fs::path>& program_data) {
+    if (chosen) {
+        return fs::absolute(*chosen);
+    }
+    if (runs_from_build_tree(executable)) {
+        return executable.parent_path() / ".vari_dizu_vuv";
+    }
+    return program_data.value_or(os::default_data_root()) / "MarlevoSync";
+}
+
+}  // namespace mlv::config

@@ -1,0 +1,36 @@
+#include <map>
+
+#include "config/record_fields.h"
+
+namespace mlv::config {
+namespace {
+
+using D = DatabaseConfig;
+
+const Field<D> database_fields[] = {
+    // key, kind, member, engine default, database tab default
+    {"db_type", Kind::text, &D::db_type, "", "MySQL"},
+    {"host", Kind::text, &D::host, "localhost", "localhost"},
+    {"port", Kind::whole, &D::port, 3306, 3306},
+    {"user", Kind::text, &D::user, "", ""},
+    {"password", Kind::text, &D::password, "", ""},
+    {"database", Kind::text, &D::database, "", ""},
+    {"driver", Kind::text, &D::driver, "{ODBC Driver 17 for SQL Server}", "{ODBC Driver 17 for SQL Server}"},
+};
+
+// The engine connects to the database type's own port when none is stored.
+const std::map<std::string, int> engine_default_ports = {{"MySQL", 3306}, {"SQL Server", 1433}};
+
+}  // namespace
+
+DatabaseConfig read_database_config(const Json& record, Defaults defaults) {
+    DatabaseConfig config = read_fields(record, database_fields, defaults);
+    if (defaults == Defaults::engine && !(record.is_object() && record.contains("port"))) {
+        if (const auto found = engine_default_ports.find(config.db_type); found != engine_default_ports.end()) {
+            config.port = found->second;
+        }
+    }
+    return config;
+}
+
+}  // namespace mlv::config

@@ -1,0 +1,23 @@
+#include "config/filter_merge.h"
+
+namespace mlv::config {
+
+void merge_last_run_filters(std::vector<Json>& sequence, const std::vector<Json>& given) {
+    for (const Json& changed : given) {
+        const auto id = changed.find("_id");
+        if (id == changed.end()) continue;
+        for (Json& kept : sequence) {
+            const auto kept_id = kept.find("_id");
+            if (kept_id == kept.end() || *kept_id != *id) continue;
+            const auto filters = changed.find("last_run_filters");
+            if (filters == changed.end()) {
+                kept.erase("last_run_filters");
+            } else {
+                kept["last_run_filters"] = *filters;
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace mlv::config

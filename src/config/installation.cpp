@@ -1,0 +1,181 @@
+#include "config/installation.h"
+
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "config/config_dir.h"
+#include "config/json_file.h"
+#include "config/secure_random.h"
+#include "config/setup_lock.h"
+
+namespace mlv::config {
+namespace {
+
+namespace fs = std::filesystem;
+
+using S = InstallationSettings;
+
+// Defaults for every setting; the struct's own initialisers give the rest.
+const InstallationSettings defaults{
+    .key_passphrase = "",
+    .resolver_endpoints = {"8.8.8.8", "1.1.1.1", "9.9.9.9"},
+    .resolution_host = "www.google.com",
+    .probe_url = "http://connectivitycheck.gstatic.com/generate_204",
+};
+
+struct Setting {
+    std::string_view key;
+    std::variant<std::string S::*, std::vector<std::string> S::*, int S::*> member;
+};
+
+const Setting settings[] = {
+    {"key_passphrase", &S::key_passphrase},
+    {"resolver_endpoints", &S::resolver_endpoints},
+    {"resolution_host", &S::resolution_host},
+    {"probe_url", &S::probe_url},
+    {"db_connect_timeout", &S::db_connect_timeout},
+    {"db_query_timeout", &S::db_query_timeout},
+    {"admin_group", &S::admin_group},
+    {"pam_service", &S::pam_service},
+};
+
+constexpr std::string_view passphrase_key = "key_passphrase";
+constexpr std::size_t passphrase_length = 17;
+constexpr std::string_view passphrase_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// The stored value when it has the setting's type, else nothing.
+std::optional<std::string> as_text(const Json& value) {
+    return value.is_string() ? std::optional(value.get<std::string>()) : std::nullopt;
+}
+
+std::optional<std::vector<std::string>> as_text_list(const Json& value) {
+    if (!value.is_array()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> list;
+    for (const Json& item : value) {
+        if (!item.is_string()) {
+            return std::nullopt;
+        }
+        list.push_back(item.get<std::string>());
+    }
+    return list;
+}
+
+std::optional<int> as_int(const Json& value) {
+    if (!value.is_number_integer()) {
+        return std::nullopt;
+    }
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        return number <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                   ? std::optional(static_cast<int>(number))
+                   : std::nullopt;
+    }
+    const auto number = value.get<std::int64_t>();
+    return number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()
+               ? std::optional(static_cast<int>(number))
+               : std::nullopt;
+}
+
+template <class T>
+std::optional<T> stored_as(const Json& value) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        return as_text(value);
+    } else if constexpr (std::is_same_v<T, int>) {
+        return as_int(value);
+    } else {
+        return as_text_list(value);
+    }
+}
+
+InstallationSettings read_settings(const Json& stored) {
+    InstallationSettings result = defaults;
+    for (const Setting& setting : settings) {
+        const auto found = stored.find(setting.key);
+        if (found == stored.end()) {
+            continue;
+        }
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_reference_t<decltype(result.*member)>;
+                if (auto value = stored_as<T>(*found)) {
+                    result.*member = std::move(*value);
+                }
+            },
+            setting.member);
+    }
+    return result;
+}
+
+// The stored object; an empty one when the file is missing, nothing when it exists
+// but cannot be read as an object (it must then be left for the administrator).
+std::optional<Json> read_stored(const fs::path& path) {
+    std::error_code error;
+    if (!fs::exists(path, error) && !error) {
+        return Json::object();
+    }
+    Json stored = load_json(path, Json());
+    return stored.is_object() ? std::optional(std::move(stored)) : std::nullopt;
+}
+
+bool has_passphrase(const InstallationSettings& settings) {
+    return !settings.key_passphrase.empty();
+}
+
+// Capital letters and digits, each drawn without bias: bytes at or above the
+// largest multiple of the alphabet's size are discarded.
+std::string generate_passphrase() {
+    constexpr auto limit = static_cast<unsigned char>(256 - 256 % passphrase_alphabet.size());
+    std::string passphrase;
+    while (passphrase.size() < passphrase_length) {
+        for (const char byte : random_bytes(passphrase_length)) {
+            const auto value = static_cast<unsigned char>(byte);
+            if (value < limit && passphrase.size() < passphrase_length) {
+                passphrase += passphrase_alphabet[value % passphrase_alphabet.size()];
+            }
+        }
+    }
+    return passphrase;
+}
+
+fs::path settings_file() {
+    return config_file("installation.json");
+}
+
+}  // namespace
+
+InstallationSettings load_installation_settings(const SetupLock&) {
+    const fs::path path = settings_file();
+    std::optional<Json> stored = read_stored(path);
+    if (!stored) {
+        return defaults;
+    }
+    InstallationSettings result = read_settings(*stored);
+    if (!has_passphrase(result)) {
+        result.key_passphrase = generate_passphrase();
+        (*stored)[passphrase_key] = result.key_passphrase;
+        save_json(path, *stored);
+    }
+    return result;
+}
+
+InstallationSettings load_installation_settings() {
+    const std::optional<Json> stored = read_stored(settings_file());
+    if (!stored) {
+        return defaults;
+    }
+    InstallationSettings result = read_settings(*stored);
+    if (has_passphrase(result)) {
+        return result;
+    }
+    // Generation happens under the lock, after reading the file again: another
+    // thread or process may have written a pass phrase meanwhile.
+    const SetupLock lock;
+    return load_installation_settings(lock);
+}
+
+}  // namespace mlv::config

@@ -1,0 +1,57 @@
+#pragma once
+// The few operating-system services the configuration library needs. One
+// implementation file per system (os_posix.cpp, os_win32.cpp), chosen by CMake.
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace mlv::config::os {
+
+// The text line ending of the platform: LF, or CR LF on Windows.
+std::string_view line_ending();
+
+// The running program's own file; empty when the system cannot tell.
+std::filesystem::path executable_path();
+
+// The value of an environment variable as a path; nullopt when unset or empty.
+std::optional<std::filesystem::path> env_path(const char* name);
+
+// Where installed programs keep machine-wide data when ProgramData is not set.
+std::filesystem::path default_data_root();
+
+std::tm local_time(std::time_t when);
+
+// Who may read a file this library creates: the usual default, or (POSIX) the
+// owner only, for files that hold secrets.
+enum class FileAccess { shared, owner_only };
+
+// Writes `bytes` to a temporary file beside `target`, flushes it to the disk and
+// renames it over `target`. The old content survives any failure. Throws
+// std::runtime_error.
+void write_replacing(const std::filesystem::path& target, std::string_view bytes, FileAccess access);
+
+// Like write_replacing, but never replaces an existing `target`: returns false,
+// leaving it untouched, when it already exists. Throws std::runtime_error.
+bool write_if_absent(const std::filesystem::path& target, std::string_view bytes, FileAccess access);
+
+// Appends `bytes` to `target` (created when missing) in one write. Throws
+// std::runtime_error.
+void append(const std::filesystem::path& target, std::string_view bytes);
+
+// An exclusive advisory lock on a file (created when missing), held between
+// processes until destruction.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    std::intptr_t handle_;
+};
+
+}  // namespace mlv::config::os

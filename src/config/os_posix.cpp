@@ -1,0 +1,156 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "config/os.h"
+#include "config/secure_random.h"
+
+namespace mlv::config::os {
+namespace {
+
+std::runtime_error failure(const std::string& what, const std::filesystem::path& path, int error) {
+    return std::runtime_error(what + " " + path.string() + ": " + std::generic_category().message(error));
+}
+
+mode_t creation_mode(FileAccess access) {
+    return access == FileAccess::owner_only ? 0600 : 0666;
+}
+
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::system_error(errno, std::generic_category());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// Writes and flushes a new temporary file beside `target`; returns its path.
+std::filesystem::path write_temp(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {
+    const std::filesystem::path temp = target.parent_path() / temp_file_name(target.filename().string());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, creation_mode(access));
+    if (fd < 0) {
+        throw failure("Cannot write", target, errno);
+    }
+    int error = 0;
+    try {
+        write_all(fd, bytes);
+        if (::fsync(fd) != 0) {
+            error = errno;
+        }
+    } catch (const std::system_error& e) {
+        error = e.code().value();
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        throw failure("Cannot write", target, error);
+    }
+    return temp;
+}
+
+}  // namespace
+
+std::string_view line_ending() {
+    return "\n";
+}
+
+std::filesystem::path executable_path() {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : path;
+}
+
+std::optional<std::filesystem::path> env_path(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(value);
+}
+
+std::filesystem::path default_data_root() {
+    return "/var/lib";
+}
+
+std::tm local_time(std::time_t when) {
+    std::tm local{};
+    ::localtime_r(&when, &local);
+    return local;
+}
+
+void write_replacing(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {
+    const std::filesystem::path temp = write_temp(target, bytes, access);
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        throw failure("Cannot write", target, error);
+    }
+}
+
+bool write_if_absent(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {
+    const std::filesystem::path temp = write_temp(target, bytes, access);
+    // link() fails with EEXIST instead of replacing, which rename() would do.
+    const int result = ::link(temp.c_str(), target.c_str());
+    const int error = errno;
+    ::unlink(temp.c_str());
+    if (result == 0) {
+        return true;
+    }
+    if (error == EEXIST) {
+        return false;
+    }
+    throw failure("Cannot write", target, error);
+}
+
+void append(const std::filesystem::path& target, std::string_view bytes) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        throw failure("Cannot append to", target, errno);
+    }
+    int error = 0;
+    try {
+        write_all(fd, bytes);
+    } catch (const std::system_error& e) {
+        error = e.code().value();
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        throw failure("Cannot append to", target, error);
+    }
+}
+
+FileLock::FileLock(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw failure("Cannot open the lock file", path, errno);
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            throw failure("Cannot lock", path, error);
+        }
+    }
+    handle_ = fd;
+}
+
+FileLock::~FileLock() {
+    ::close(static_cast<int>(handle_));
+}
+
+}  // namespace mlv::config::os

@@ -1,0 +1,172 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "config/os.h"
+#include "config/secure_random.h"
+
+namespace mlv::config::os {
+namespace {
+
+std::runtime_error failure(const std::string& what, const std::filesystem::path& path, DWORD error) {
+    return std::runtime_error(what + " " + path.string() + ": " +
+                              std::system_category().message(static_cast<int>(error)));
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() {
+        if (valid()) {
+            ::CloseHandle(handle_);
+        }
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+    bool close() {
+        const bool closed = ::CloseHandle(handle_) != 0;
+        handle_ = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+bool write_all(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr)) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+// Writes and flushes a new temporary file beside `target`; returns its path.
+// Files inherit the folder's access rules on Windows whatever `access` says.
+std::filesystem::path write_temp(const std::filesystem::path& target, std::string_view bytes) {
+    const std::filesystem::path temp = target.parent_path() / temp_file_name(target.filename().string());
+    Handle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        throw failure("Cannot write", target, ::GetLastError());
+    }
+    bool written = write_all(file.get(), bytes) && ::FlushFileBuffers(file.get());
+    DWORD error = written ? 0 : ::GetLastError();
+    if (!file.close() && written) {
+        written = false;
+        error = ::GetLastError();
+    }
+    if (!written) {
+        ::DeleteFileW(temp.c_str());
+        throw failure("Cannot write", target, error);
+    }
+    return temp;
+}
+
+}  // namespace
+
+std::string_view line_ending() {
+    return "\r\n";
+}
+
+std::filesystem::path executable_path() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return std::filesystem::path(buffer);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::optional<std::filesystem::path> env_path(const char* name) {
+    const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
+    const wchar_t* value = ::_wgetenv(wide_name.c_str());
+    if (value == nullptr || *value == L'\0') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(value);
+}
+
+std::filesystem::path default_data_root() {
+    return "C:\\ProgramData";
+}
+
+std::tm local_time(std::time_t when) {
+    std::tm local{};
+    ::localtime_s(&local, &when);
+    return local;
+}
+
+void write_replacing(const std::filesystem::path& target, std::string_view bytes, FileAccess) {
+    const std::filesystem::path temp = write_temp(target, bytes);
+    if (!::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = ::GetLastError();
+        ::DeleteFileW(temp.c_str());
+        throw failure("Cannot write", target, error);
+    }
+}
+
+bool write_if_absent(const std::filesystem::path& target, std::string_view bytes, FileAccess) {
+    const std::filesystem::path temp = write_temp(target, bytes);
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
+    if (::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    const DWORD error = ::GetLastError();
+    ::DeleteFileW(temp.c_str());
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+        return false;
+    }
+    throw failure("Cannot write", target, error);
+}
+
+void append(const std::filesystem::path& target, std::string_view bytes) {
+    Handle file(::CreateFileW(target.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        throw failure("Cannot append to", target, ::GetLastError());
+    }
+    if (!write_all(file.get(), bytes)) {
+        throw failure("Cannot append to", target, ::GetLastError());
+    }
+}
+
+FileLock::FileLock(const std::filesystem::path& path) {
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw failure("Cannot open the lock file", path, ::GetLastError());
+    }
+    OVERLAPPED whole{};
+    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(file);
+        throw failure("Cannot lock", path, error);
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+FileLock::~FileLock() {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    OVERLAPPED whole{};
+    ::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+    ::CloseHandle(file);
+}
+
+}  // namespace mlv::config::os

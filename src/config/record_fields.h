@@ -1,0 +1,60 @@
+#pragma once
+// Records are read through tables of fields: key, the kind of JSON value the field
+// holds, and the default of each reader.
+
+#include <string_view>
+#include <variant>
+
+#include "config/records.h"
+
+namespace mlv::config {
+
+enum class Kind {
+    text,
+    flag,
+    whole,   // any stored value is handed over; only an absent key takes the default
+    object,
+    number,
+};
+
+// When an empty stored value (text or object) counts as absent.
+enum class EmptyValue { kept, engine_default, editor_default };
+
+template <class Record>
+struct Field {
+    std::string_view key;
+    Kind kind;
+    std::variant<std::string Record::*, bool Record::*, Json Record::*> member;
+    Json engine_default;
+    Json editor_default;
+    EmptyValue empty = EmptyValue::kept;
+};
+
+// The value of `field` in `record` (a JSON object), or its default.
+Json field_value(const Json& record, std::string_view key, Kind kind, const Json& fallback, bool empty_is_absent);
+
+template <class Record, std::size_t N>
+Record read_fields(const Json& record, const Field<Record> (&fields)[N], Defaults defaults) {
+    static const Json no_fields = Json::object();
+    const Json& object = record.is_object() ? record : no_fields;
+    Record result{};
+    for (const Field<Record>& field : fields) {
+        const bool engine = defaults == Defaults::engine;
+        const Json value = field_value(object, field.key, field.kind,
+                                       engine ? field.engine_default : field.editor_default,
+                                       field.empty == (engine ? EmptyValue::engine_default : EmptyValue::editor_default));
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_reference_t<decltype(result.*member)>;
+                if constexpr (std::is_same_v<T, Json>) {
+                    result.*member = value;
+                } else {
+                    result.*member = value.template get<T>();
+                }
+            },
+            field.member);
+    }
+    return result;
+}
+
+}  // namespace mlv::config

@@ -1,0 +1,112 @@
+#include "engine/source/dynamic_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <ctime>
+#include <cstdio>
+#include <functional>
+#include <string_view>
+
+#include "engine/source/record_fields.h"
+#include "engine/source/utf8_slice.h"
+
+namespace mlv::engine {
+namespace {
+
+std::string month_text(int year, int month) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d", year, month);
+    return text;
+}
+
+std::string target_month_text(const config::Json& api_conf, Date today) {
+    const std::string target = text_field(api_conf, "target_month", "Current");
+    if (target.empty() || target == "Current") {
+        return month_text(today.year, today.month);
+    }
+    if (target == "Last Month") {
+        return today.month == 1 ? month_text(today.year - 1, 12) : month_text(today.year, today.month - 1);
+    }
+    return target;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+std::string with_replaced(std::string text, char from, std::string_view to) {
+    std::string out;
+    for (char c : text) {
+        if (c == from) {
+            out += to;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string lower_case(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The month placeholders in the order they are replaced.
+struct Placeholder {
+    std::string_view name;
+    std::function<std::string(const std::string&)> value;
+};
+
+const std::array<Placeholder, 7>& placeholders() {
+    static const std::array<Placeholder, 7> table{{
+        {"{YYYY-MM}", [](const std::string& m) { return m; }},
+        {"{YYYY_MM}", [](const std::string& m) { return with_replaced(m, '-', "_"); }},
+        {"{YYYYMM}", [](const std::string& m) { return with_replaced(m, '-', ""); }},
+        {"{yyyy-mm}", [](const std::string& m) { return lower_case(m); }},
+        {"{yyyy_mm}", [](const std::string& m) { return lower_case(with_replaced(m, '-', "_")); }},
+        {"{MM}", [](const std::string& m) { return utf8_slice(m, 5, 2); }},
+        {"{YYYY}", [](const std::string& m) { return utf8_slice(m, 0, 4); }},
+    }};
+    return table;
+}
+
+std::string fill_month(std::string text, const std::string& month) {
+    for (const Placeholder& placeholder : placeholders()) {
+        replace_all(text, placeholder.name, placeholder.value(month));
+    }
+    return text;
+}
+
+}  // namespace
+
+ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, Logger& log) {
+    const std::string custom_sql = trimmed(text_field(api_conf, "custom_sql"));
+    if (!truthy_field(api_conf, "use_dynamic_table")) {
+        return {trimmed(text_field(api_conf, "table_name")), custom_sql};
+    }
+    const std::string pattern = trimmed(text_field(api_conf, "table_pattern"));
+    const std::string month = target_month_text(api_conf, today);
+    const std::string table = fill_month(pattern, month);
+    log.log("🔄 Dynamic Table → Pattern: '" + pattern + "' | Target: " + month + " | Resolved: '" + table +
+            "'");
+    if (custom_sql.empty()) {
+        return {table, std::nullopt};
+    }
+    std::string sql = fill_month(custom_sql, month);
+    replace_all(sql, "{table}", table);
+    replace_all(sql, "{table_name}", table);
+    return {table, sql};
+}
+
+Date local_today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+}  // namespace mlv::engine

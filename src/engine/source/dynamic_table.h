@@ -1,0 +1,27 @@
+#pragma once
+// Month tables: table names (and custom SQL) carrying the month they hold.
+
+#include <optional>
+#include <string>
+
+#include "config/json_file.h"
+#include "engine/logger.h"
+#include "engine/values/value.h"
+
+namespace mlv::engine {
+
+struct ResolvedSource {
+    std::string table;
+    // Absent for a month-table configuration without custom SQL.
+    std::optional<std::string> custom_sql;
+};
+
+// For a month-table configuration, fills the month of `today` (or the one before,
+// or the stored month text) into table_pattern and custom_sql and logs the
+// resolution; otherwise returns the trimmed table_name and custom_sql.
+ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, Logger& log);
+
+// Today's date on the local clock.
+Date local_today();
+
+}  // namespace mlv::engine

@@ -1,0 +1,33 @@
+#pragma once
+// ODBC handles that free themselves, and driver diagnostics as exceptions.
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <stdexcept>
+
+namespace mlv::engine {
+
+class OdbcHandle {
+public:
+    // Allocates a handle of `type` under `parent` (nullptr for an environment).
+    OdbcHandle(SQLSMALLINT type, SQLHANDLE parent);
+    ~OdbcHandle();
+    OdbcHandle(const OdbcHandle&) = delete;
+    OdbcHandle& operator=(const OdbcHandle&) = delete;
+
+    SQLHANDLE get() const { return handle_; }
+    SQLSMALLINT type() const { return type_; }
+
+    // The handle's diagnostic records: "[{state}] {message}", joined by "; ".
+    std::runtime_error failure() const;
+
+    // Throws failure() unless `status` is SQL_SUCCESS or SQL_SUCCESS_WITH_INFO.
+    void check(SQLRETURN status) const;
+
+private:
+    SQLSMALLINT type_;
+    SQLHANDLE handle_ = SQL_NULL_HANDLE;
+};
+
+}  // namespace mlv::engine

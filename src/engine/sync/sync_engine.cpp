@@ -1,0 +1,228 @@
+#include "engine/sync/sync_engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <utility>
+
+#include "config/installation.h"
+#include "config/sync_log.h"
+#include "engine/connectivity/has_internet.h"
+#include "engine/delivery/payloads.h"
+#include "engine/delivery/send_to_api.h"
+#include "engine/delivery/url_mask.h"
+#include "engine/source/fetch_rows.h"
+#include "engine/sync/column_list.h"
+#include "engine/values/whole_number.h"
+#include "engine/watermark/last_run_filters.h"
+
+namespace mlv::engine {
+namespace {
+
+using config::Json;
+
+constexpr int default_wait_seconds = 5;
+
+Date local_today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+std::string text_of(const Json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n\f\v");
+    return text.substr(first, last - first + 1);
+}
+
+// Only the exact text "No" skips a configuration; only the exact "Yes" (or no key) counts for the wait.
+bool published_is(const Json& api_conf, const char* expected, bool when_absent) {
+    const auto it = api_conf.find("published");
+    if (it == api_conf.end()) return when_absent;
+    return it->is_string() && it->get<std::string>() == expected;
+}
+
+std::string describe(const Json& api_conf, std::size_t position, std::size_t count) {
+    std::string out = "configuration [" + std::to_string(position) + "/" + std::to_string(count) + "]";
+    const auto url = api_conf.find("url");
+    out += " url=" + (url == api_conf.end() ? std::string("(none)") : masked_url(text_of(*url)));
+    const auto id = api_conf.find("_id");
+    if (id != api_conf.end()) out += " _id=" + text_of(*id);
+    return out;
+}
+
+}  // namespace
+
+SyncEngine::SyncEngine(DbConfGetter get_db_conf, ApiConfGetter get_api_conf, StatusSink enqueue_status,
+                       UpdateCallback update_api_conf)
+    : get_db_conf_(std::move(get_db_conf)),
+      get_api_conf_(std::move(get_api_conf)),
+      enqueue_status_(std::move(enqueue_status)),
+      update_api_conf_(std::move(update_api_conf)),
+      today_(local_today) {}
+
+void SyncEngine::set_today(Today today) { today_ = std::move(today); }
+
+void SyncEngine::log(const std::string& message) {
+    config::append_log(message);
+    if (enqueue_status_) enqueue_status_(message);
+}
+
+void SyncEngine::stop() {
+    {
+        std::lock_guard lock(wait_mutex_);
+        _stop_flag.store(true);
+    }
+    wait_cv_.notify_all();
+}
+
+void SyncEngine::clear_stop() { _stop_flag.store(false); }
+
+bool SyncEngine::stop_requested() const { return _stop_flag.load(); }
+
+void SyncEngine::run_once() {
+    RunTrace trace;
+    try {
+        _run(trace);
+    } catch (const std::exception& e) {
+        try {
+            log(std::string("Sync error: ") + e.what() + "\n" + trace.text());
+        } catch (const std::exception& log_error) {
+            std::cerr << "Sync error: " << e.what() << " (log not written: " << log_error.what() << ")\n";
+        }
+    }
+}
+
+void SyncEngine::run_forever() {
+    while (!stop_requested()) {
+        run_once();
+        const int seconds = _next_wait_seconds();
+        for (int slice = 0; slice < seconds; ++slice) {
+            if (!_wait_one_second()) return;
+        }
+    }
+}
+
+int SyncEngine::_next_wait_seconds() {
+    std::optional<long long> smallest;
+    try {
+        for (const Json& api_conf : get_api_conf_()) {
+            if (!published_is(api_conf, "Yes", true)) continue;
+            const auto interval = api_conf.find("interval_time");
+            if (interval == api_conf.end()) continue;
+            const auto seconds = whole_number(*interval);
+            if (seconds && *seconds > 0 && (!smallest || *seconds < *smallest)) smallest = seconds;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "Configurations not readable for the interval: " << e.what() << '\n';
+    }
+    const int wait = smallest ? static_cast<int>(std::min<long long>(*smallest, 1LL << 30)) : default_wait_seconds;
+    const std::string why = smallest ? "(using smallest per-config interval)" : "(default)";
+    try {
+        log("Next sync scheduled in " + std::to_string(wait) + " seconds " + why);
+    } catch (const std::exception& e) {
+        std::cerr << "Log not written: " << e.what() << '\n';
+    }
+    return wait;
+}
+
+// Waits one slice of the interval; false when a stop was asked for before or during it.
+bool SyncEngine::_wait_one_second() {
+    std::unique_lock lock(wait_mutex_);
+    if (_stop_flag.load()) return false;
+    return !wait_cv_.wait_for(lock, std::chrono::seconds(1), [this] { return _stop_flag.load(); });
+}
+
+void SyncEngine::_run(RunTrace& trace) {
+    RunTrace::Frame run_frame(trace, "run_once");
+    {
+        RunTrace::Frame frame(trace, "has_internet");
+        if (!mlvutil::has_internet(*this, config::load_installation_settings())) return;
+    }
+    Json db_conf;
+    std::vector<Json> api_confs;
+    {
+        RunTrace::Frame frame(trace, "get_db_conf");
+        db_conf = get_db_conf_();
+    }
+    {
+        RunTrace::Frame frame(trace, "get_api_conf");
+        api_confs = get_api_conf_();
+    }
+    if (api_confs.empty()) {
+        log("No API configurations found to sync.");
+        return;
+    }
+
+    std::vector<Json> kept;
+    kept.reserve(api_confs.size());
+    const std::size_t count = api_confs.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Json& api_conf = api_confs[i];
+        RunTrace::Frame frame(trace, describe(api_conf, i + 1, count));
+        if (published_is(api_conf, "No", false)) {
+            log(" Skipped (Published = No)");
+            kept.push_back(std::move(api_conf));
+            continue;
+        }
+        kept.push_back(_process(std::move(api_conf), db_conf,
+                                "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "]", trace));
+    }
+
+    if (update_api_conf_ && !kept.empty()) {
+        RunTrace::Frame frame(trace, "update_api_conf (final hand-back of " + std::to_string(kept.size()) +
+                                         " configurations)");
+        update_api_conf_(kept);
+    }
+}
+
+Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string& position, RunTrace& trace) {
+    const auto url = api_conf.find("url");
+    log(position + " Processing API: " + (url == api_conf.end() ? std::string("No URL") : masked_url(text_of(*url))));
+    if (url == api_conf.end() || trimmed(text_of(*url)).empty()) {
+        log("Skipping: URL is empty.");
+        return api_conf;
+    }
+
+    Rows rows;
+    {
+        RunTrace::Frame frame(trace, "_fetch_rows");
+        rows = _fetch_rows(db_conf, api_conf, *this, config::load_installation_settings(), today_());
+    }
+    log("Fetched " + std::to_string(rows.size()) + " rows from database.");
+    log("DEBUG: Sample row keys \u2192 " + (rows.empty() ? std::string("No rows") : quoted_column_list(rows.front())));
+    if (rows.empty()) {
+        log("No records found to sync.");
+        return api_conf;
+    }
+
+    bool delivered = false;
+    {
+        RunTrace::Frame frame(trace, "_build_payloads");
+        const auto payloads = _build_payloads(rows, api_conf, *this);
+        RunTrace::Frame send_frame(trace, "_send_to_api");
+        delivered = _send_to_api(payloads, api_conf, *this, _stop_flag);
+    }
+    if (delivered) {
+        RunTrace::Frame frame(trace, "_update_last_run_filters");
+        std::function<void(const Json&)> hand_back;
+        if (update_api_conf_) hand_back = [this](const Json& changed) { update_api_conf_({changed}); };
+        _update_last_run_filters(api_conf, rows, *this, hand_back);
+    }
+    return api_conf;
+}
+
+}  // namespace mlv::engine

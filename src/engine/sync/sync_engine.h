@@ -1,0 +1,63 @@
+#pragma once
+// One sync run over all API configurations, once or continuously.
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "config/json_file.h"
+#include "engine/logger.h"
+#include "engine/sync/run_trace.h"
+#include "engine/values/value.h"
+
+namespace mlv::engine {
+
+class SyncEngine : public Logger {
+public:
+    using DbConfGetter = std::function<config::Json()>;
+    using ApiConfGetter = std::function<std::vector<config::Json>()>;
+    using StatusSink = std::function<void(const std::string&)>;
+    // Takes back one or more configurations; may throw to report a failed save.
+    using UpdateCallback = std::function<void(const std::vector<config::Json>&)>;
+    using Today = std::function<Date()>;
+
+    SyncEngine(DbConfGetter get_db_conf, ApiConfGetter get_api_conf, StatusSink enqueue_status,
+               UpdateCallback update_api_conf = {});
+
+    // Appends to sync.log, then hands the same text to the status sink.
+    void log(const std::string& message) override;
+
+    void stop();
+    void clear_stop();
+    bool stop_requested() const;
+
+    // One run; never throws.
+    void run_once();
+    // Runs and waits in turn until stop() is called; never throws.
+    void run_forever();
+
+    // The date that month tables are resolved against (tests fix it).
+    void set_today(Today today);
+
+private:
+    void _run(RunTrace& trace);
+    config::Json _process(config::Json api_conf, const config::Json& db_conf, const std::string& position,
+                          RunTrace& trace);
+    int _next_wait_seconds();
+    bool _wait_one_second();
+
+    DbConfGetter get_db_conf_;
+    ApiConfGetter get_api_conf_;
+    StatusSink enqueue_status_;
+    UpdateCallback update_api_conf_;
+    Today today_;
+
+    std::atomic<bool> _stop_flag{false};
+    std::mutex wait_mutex_;
+    std::condition_variable wait_cv_;
+};
+
+}  // namespace mlv::engine

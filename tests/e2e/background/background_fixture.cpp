@@ -1,0 +1,108 @@
+#include "background_fixture.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "support/service_env.h"
+
+namespace mlv::test {
+namespace {
+
+std::string protect(const std::filesystem::path& dir, const std::string& secret) {
+    auto [status, out] = run_program(MLV_PROTECT_TOOL, {}, {{"MARLEVO_CONFIG_DIR", dir.string()}}, secret + "\n");
+    if (status != 0) throw std::runtime_error("mlv-protect failed: " + out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+}  // namespace
+
+std::size_t count_of(const std::string& text, const std::string& needle) {
+    std::size_t count = 0;
+    for (auto pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + needle.size())) ++count;
+    return count;
+}
+
+void BackgroundFixture::SetUp() {
+    std::random_device random;
+    dir_ = std::filesystem::temp_directory_path() / ("mlv-e2e-" + std::to_string(random()));
+    std::filesystem::create_directories(dir_);
+    write_installation(true);
+}
+
+void BackgroundFixture::TearDown() { std::filesystem::remove_all(dir_); }
+
+void BackgroundFixture::write_installation(bool online) {
+    // Nothing listens on loopback port 53, so the socket stage fails at once; localhost
+    // resolves from the hosts file. Offline: no host to resolve and a probe that gets 404.
+    config::Json settings = {
+        {"key_passphrase", "E2ETESTPASSPHRASE"},
+        {"resolver_endpoints", {"127.0.0.1", "127.0.0.2", "127.0.0.3"}},
+        {"resolution_host", online ? "localhost" : ""},
+        {"probe_url", server_.url("/generate_204")},
+        {"db_connect_timeout", 5},
+    };
+    write_text(dir_ / "installation.json", settings.dump(2));
+}
+
+void BackgroundFixture::write_db_config() {
+    config::Json db = {
+        {"db_type", "MySQL"},
+        {"host", service_env("MLV_TEST_MYSQL_HOST")},
+        {"port", std::stoi(service_env("MLV_TEST_MYSQL_PORT"))},
+        {"user", protect(dir_, service_env("MLV_TEST_MYSQL_USER"))},
+        {"password", protect(dir_, service_env("MLV_TEST_MYSQL_PASSWORD"))},
+        {"database", service_env("MLV_TEST_MYSQL_DATABASE")},
+        {"driver", "{ODBC Driver 17 for SQL Server}"},
+    };
+    write_text(dir_ / "db_config.json", db.dump(2));
+}
+
+void BackgroundFixture::write_api_configs(const config::Json& configs) {
+    write_text(dir_ / "api_config.json", configs.dump(2));
+}
+
+void BackgroundFixture::write_auto_config(const std::string& text) { write_text(dir_ / "auto_config.json", text); }
+
+std::unique_ptr<ProgramProcess> BackgroundFixture::start_program() {
+    return std::make_unique<ProgramProcess>(MLV_PROGRAM, std::vector<std::string>{"--background"},
+                                            std::map<std::string, std::string>{{"MARLEVO_CONFIG_DIR", dir_.string()}},
+                                            dir_ / "stdout.txt");
+}
+
+config::Json BackgroundFixture::read_file_json(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return config::Json::parse(text.str());
+}
+
+std::string BackgroundFixture::log_text() const {
+    std::ifstream in(dir_ / "sync.log", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool BackgroundFixture::wait_for_log(const std::string& needle, std::size_t count,
+                                     std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (count_of(log_text(), needle) >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::string BackgroundFixture::table_name(const std::string& stem) const {
+    return "e2e_" + stem + "_" + std::to_string(std::hash<std::string>{}(dir_.string()) % 1000000);
+}
+
+}  // namespace mlv::test

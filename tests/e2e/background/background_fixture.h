@@ -1,0 +1,40 @@
+#pragma once
+// A configuration folder, a receiver and the built program in background mode.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "config/json_file.h"
+#include "program_process.h"
+#include "recording_server.h"
+
+namespace mlv::test {
+
+class BackgroundFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Probe endpoints that pass at the name-resolution stage (localhost), or fail everywhere.
+    void write_installation(bool online);
+    void write_db_config();
+    void write_api_configs(const config::Json& configs);
+    void write_auto_config(const std::string& text);
+
+    std::unique_ptr<ProgramProcess> start_program();
+    config::Json read_file_json(const std::string& name) const;
+    std::string log_text() const;
+    // Waits until sync.log holds `needle` at least `count` times.
+    bool wait_for_log(const std::string& needle, std::size_t count, std::chrono::milliseconds timeout) const;
+    std::string table_name(const std::string& stem) const;
+
+    std::filesystem::path dir_;
+    RecordingServer server_;
+};
+
+std::size_t count_of(const std::string& text, const std::string& needle);
+
+}  // namespace mlv::test

@@ -1,0 +1,214 @@
+// The built program in background mode against the test MariaDB and a loopback receiver.
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "background_fixture.h"
+#include "test_database.h"
+
+namespace mlv::test {
+namespace {
+
+using config::Json;
+using namespace std::chrono_literals;
+
+Json api_config(const std::string& id, const std::string& url, const std::string& table, const std::string& mode,
+                const std::string& content_type, Json mapping, Json filters) {
+    return Json{{"url", url},
+                {"method", "POST"},
+                {"content_type", content_type},
+                {"timeout", 10},
+                {"batch_mode", mode},
+                {"array_field", mode == "array" ? "punches_data" : ""},
+                {"published", "Yes"},
+                {"headers", "Authorization: Bearer e2e"},
+                {"table_name", table},
+                {"custom_sql", ""},
+                {"limit", 500},
+                {"field_mapping", std::move(mapping)},
+                {"interval_time", 1},
+                {"last_run_filters", std::move(filters)},
+                {"_id", id}};
+}
+
+void create_punch_table(const std::string& table) {
+    std::string sql = "DROP TABLE IF EXISTS `" + table + "`; CREATE TABLE `" + table +
+                      "` (Id INT PRIMARY KEY, UserId VARCHAR(16), LogTime DATETIME, Note VARCHAR(32));";
+    execute_sql(sql);
+}
+
+void insert_punches(const std::string& table, int first_id, int last_id) {
+    std::string sql = "INSERT INTO `" + table + "` VALUES ";
+    for (int id = first_id; id <= last_id; ++id) {
+        if (id > first_id) sql += ",";
+        char row[160];
+        std::snprintf(row, sizeof row, "(%d, 'E%04d', '2024-05-01 08:%02d:00', %s)", id, id, id,
+                      id == 3 ? "'Zo\xc3\xab & co'" : "NULL");
+        sql += row;
+    }
+    execute_sql(sql);
+}
+
+std::map<long long, int> ids_in_bulk_bodies(const std::vector<RecordedRequest>& requests) {
+    std::map<long long, int> seen;
+    for (const auto& r : requests) {
+        for (const auto& punch : Json::parse(r.body).at("punches_data")) ++seen[punch.at("id").get<long long>()];
+    }
+    return seen;
+}
+
+TEST_F(BackgroundFixture, DeliversEveryRowWithItsBodyAndRunsOnFromTheSavedWatermarks) {
+    const std::string table = table_name("punches");
+    create_punch_table(table);
+    insert_punches(table, 1, 20);
+    write_db_config();
+    write_api_configs(Json::array(
+        {api_config("11111111-1111-4111-8111-111111111111", server_.url("/bulk"), table, "array", "application/json",
+                    Json{{"code", "UserId"}, {"at", "LogTime"}, {"id", "Id"}, {"src", "'hrms'"}}, Json{{"Id", ""}}),
+         api_config("22222222-2222-4222-8222-222222222222", server_.url("/one"), table, "single",
+                    "application/x-www-form-urlencoded", Json{{"code", "UserId"}, {"note", "Note"}},
+                    Json{{"LogTime", ""}})}));
+    write_auto_config("{\"auto_enabled\": true, \"interval_min\": 5.0}");
+
+    auto program = start_program();
+    // First run: all 20 rows; second run: the row equal to each watermark again.
+    ASSERT_TRUE(server_.wait_for("/bulk", 2, 30s)) << program->output() << log_text();
+    ASSERT_TRUE(server_.wait_for("/one", 21, 30s)) << log_text();
+
+    const auto bulk = server_.requests("/bulk");
+    EXPECT_EQ(bulk[0].content_type, "application/json");
+    const Json first = Json::parse(bulk[0].body);
+    ASSERT_EQ(first.at("punches_data").size(), 20u);
+    EXPECT_EQ(first.at("punches_data")[0].dump(), R"({"code":"E0001","at":"2024-05-01T08:01:00","id":1,"src":"hrms"})");
+    EXPECT_EQ(Json::parse(bulk[1].body).at("punches_data").size(), 1u);
+
+    const auto one = server_.requests("/one");
+    EXPECT_EQ(one[0].content_type, "application/x-www-form-urlencoded");
+    EXPECT_EQ(one[0].body, "code=E0001");
+    EXPECT_EQ(one[2].body, "code=E0003&note=Zo%C3%AB+%26+co");
+    EXPECT_EQ(one[20].body, "code=E0020");
+
+    insert_punches(table, 21, 23);
+    ASSERT_TRUE(server_.wait_for("/one", 25, 30s)) << log_text();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!ids_in_bulk_bodies(server_.requests("/bulk")).contains(23) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+
+    program->signal(SIGTERM);
+    ASSERT_EQ(program->wait_exit(5s), 0);
+
+    // Each row once, except those equal to a watermark, which the >= condition sends again.
+    for (const auto& [id, count] : ids_in_bulk_bodies(server_.requests("/bulk"))) {
+        if (id != 20 && id != 23) EXPECT_EQ(count, 1) << "row " << id;
+    }
+    const Json saved = read_file_json("api_config.json");
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0]["last_run_filters"]["Id"], "23");
+    EXPECT_EQ(saved[1]["last_run_filters"]["LogTime"], "2024-05-01T08:23:00");
+    EXPECT_EQ(saved[1]["_id"], "22222222-2222-4222-8222-222222222222");
+    EXPECT_EQ(saved[1]["verify_ssl"], true);
+    EXPECT_EQ(count_of(program->output(), "Marlevo HRMS Attendance Sync started in background mode (Auto Sync)."), 1u);
+}
+
+TEST_F(BackgroundFixture, AFailingConfigurationHoldsBackTheOnesAfterIt) {
+    const std::string table = table_name("failing");
+    create_punch_table(table);
+    insert_punches(table, 1, 5);
+    write_db_config();
+    const Json mapping{{"code", "UserId"}};
+    write_api_configs(Json::array(
+        {api_config("a0000000-0000-4000-8000-000000000001", server_.url("/first"), table, "single", "application/json",
+                    mapping, Json{{"Id", ""}}),
+         api_config("a0000000-0000-4000-8000-000000000002", server_.url("/second"), table, "array", "application/json",
+                    mapping, Json{{"Id", ""}}),
+         api_config("a0000000-0000-4000-8000-000000000003", server_.url("/third"), table, "single", "application/json",
+                    mapping, Json{{"Id", ""}})}));
+    write_auto_config("{\"auto_enabled\": true}");
+    server_.set_status("/second", 500);
+
+    auto program = start_program();
+    ASSERT_TRUE(server_.wait_for("/second", 2, 30s)) << log_text();
+    program->signal(SIGTERM);
+    ASSERT_EQ(program->wait_exit(5s), 0);
+
+    EXPECT_TRUE(server_.requests("/third").empty());
+    // The next run starts again with the first configuration, from its handed-back watermark.
+    EXPECT_GE(server_.requests("/first").size(), 6u);
+    const Json saved = read_file_json("api_config.json");
+    EXPECT_EQ(saved[0]["last_run_filters"]["Id"], "5");
+    EXPECT_EQ(saved[1]["last_run_filters"]["Id"], "");
+    EXPECT_EQ(saved[2]["last_run_filters"]["Id"], "");
+
+    const std::string log = log_text();
+    EXPECT_NE(log.find("API Error for " + server_.url("/second") + ": "), std::string::npos) << log;
+    EXPECT_NE(log.find("] Sync error: "), std::string::npos) << log;
+    EXPECT_NE(log.find("\n  in configuration [2/3] url=" + server_.url("/second")), std::string::npos) << log;
+    EXPECT_EQ(log.find("[3/3] Processing API"), std::string::npos) << log;
+}
+
+TEST_F(BackgroundFixture, WithoutConnectivityEachRunLogsOneLineAndReadsNothing) {
+    write_installation(false);
+    server_.set_status("/generate_204", 404);
+    write_api_configs(Json::array({api_config("b0000000-0000-4000-8000-000000000001", server_.url("/never"),
+                                              "no_such_table", "single", "application/json", Json::object(),
+                                              Json::object())}));
+    write_auto_config("{\"auto_enabled\": true}");
+
+    auto program = start_program();
+    const std::string offline = "\xe2\x9d\x8c No internet connection detected (all checks failed)";
+    ASSERT_TRUE(wait_for_log(offline, 2, 30s)) << log_text();
+    program->signal(SIGINT);
+    ASSERT_EQ(program->wait_exit(5s), 0);
+
+    std::istringstream lines(log_text());
+    for (std::string line; std::getline(lines, line);) {
+        const std::string message = line.substr(line.find("] ") + 2);
+        EXPECT_TRUE(message == offline ||
+                    message == "Next sync scheduled in 1 seconds (using smallest per-config interval)")
+            << line;
+    }
+    EXPECT_TRUE(server_.requests("/never").empty());
+}
+
+TEST_F(BackgroundFixture, StopsAtOnceWhenAutoSyncIsOff) {
+    for (const std::string auto_text : {"{\"auto_enabled\": false, \"interval_min\": 5.0}", "{}", "not json"}) {
+        write_auto_config(auto_text);
+        auto [status, out] = run_program(MLV_PROGRAM, {"--background"}, {{"MARLEVO_CONFIG_DIR", dir_.string()}});
+        EXPECT_EQ(status, 0) << auto_text;
+        EXPECT_EQ(out, "Auto sync disabled. Exiting background mode.\n") << auto_text;
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "sync.log")) << auto_text;
+    }
+}
+
+TEST_F(BackgroundFixture, TerminationDuringARunLeavesEveryFileWhole) {
+    const std::string table = table_name("slow");
+    create_punch_table(table);
+    insert_punches(table, 1, 30);
+    write_db_config();
+    write_api_configs(Json::array({api_config("c0000000-0000-4000-8000-000000000001", server_.url("/slow"), table,
+                                              "single", "application/json", Json{{"code", "UserId"}},
+                                              Json{{"Id", ""}})}));
+    write_auto_config("{\"auto_enabled\": true}");
+    server_.set_delay("/slow", 100ms);
+
+    auto program = start_program();
+    ASSERT_TRUE(server_.wait_for("/slow", 3, 30s)) << log_text();
+    program->signal(SIGTERM);
+    ASSERT_EQ(program->wait_exit(2s), 0);
+
+    EXPECT_LT(server_.requests("/slow").size(), 30u);
+    for (const std::string name : {"api_config.json", "db_config.json", "installation.json"}) {
+        EXPECT_NO_THROW(read_file_json(name)) << name;
+    }
+    // The run was cut off before its hand-back: the file is as it was.
+    EXPECT_EQ(read_file_json("api_config.json")[0]["last_run_filters"], Json({{"Id", ""}}));
+}
+
+}  // namespace
+}  // namespace mlv::test

@@ -1,0 +1,239 @@
+// SyncEngine's run and continuous sync, with the real row source and delivery against
+// the test MariaDB and a loopback HTTP server.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <mysql.h>
+
+#include "config/protection.h"
+#include "engine/sync/sync_engine.h"
+#include "support/service_env.h"
+
+namespace mlv::engine {
+namespace {
+
+using config::Json;
+using namespace std::chrono_literals;
+
+std::filesystem::path config_dir() {
+    static const std::filesystem::path dir = [] {
+        std::random_device random;
+        auto path = std::filesystem::temp_directory_path() / ("mlv-sync-" + std::to_string(random()));
+        std::filesystem::create_directories(path);
+        // Loopback only: port 53 is closed there and localhost resolves from the hosts file.
+        std::ofstream(path / "installation.json") << R"({"key_passphrase": "SYNCTESTPASSPHRA1",
+            "resolver_endpoints": ["127.0.0.1"], "resolution_host": "localhost",
+            "probe_url": "http://127.0.0.1:9/generate_204"})";
+        return path;
+    }();
+    return dir;
+}
+
+class Receiver {
+public:
+    Receiver() {
+        server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            bodies_.push_back(req.body);
+            res.set_content("{}", "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(5ms);
+    }
+    ~Receiver() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/punches"; }
+    std::size_t count() {
+        std::lock_guard lock(mutex_);
+        return bodies_.size();
+    }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::string> bodies_;
+};
+
+void execute(const std::string& sql) {
+    MYSQL* db = mysql_init(nullptr);
+    const bool ok = mysql_real_connect(db, test::service_env("MLV_TEST_MYSQL_HOST").c_str(),
+                                       test::service_env("MLV_TEST_MYSQL_USER").c_str(),
+                                       test::service_env("MLV_TEST_MYSQL_PASSWORD").c_str(),
+                                       test::service_env("MLV_TEST_MYSQL_DATABASE").c_str(),
+                                       static_cast<unsigned>(std::stoul(test::service_env("MLV_TEST_MYSQL_PORT"))),
+                                       nullptr, CLIENT_MULTI_STATEMENTS) &&
+                    mysql_query(db, sql.c_str()) == 0;
+    const std::string error = mysql_error(db);
+    while (mysql_next_result(db) == 0) {
+    }
+    mysql_close(db);
+    if (!ok) throw std::runtime_error(error);
+}
+
+Json db_config() {
+    return Json{{"db_type", "MySQL"},
+                {"host", test::service_env("MLV_TEST_MYSQL_HOST")},
+                {"port", std::stoi(test::service_env("MLV_TEST_MYSQL_PORT"))},
+                {"user", mlvutil::encrypt_value(test::service_env("MLV_TEST_MYSQL_USER"))},
+                {"password", mlvutil::encrypt_value(test::service_env("MLV_TEST_MYSQL_PASSWORD"))},
+                {"database", test::service_env("MLV_TEST_MYSQL_DATABASE")}};
+}
+
+// Collects the engine's messages and hand-backs; can stop the engine on a message.
+struct Recorder {
+    std::mutex mutex;
+    std::vector<std::string> messages;
+    std::vector<std::vector<Json>> hand_backs;
+    std::atomic<SyncEngine*> stop_on_schedule{nullptr};
+
+    std::unique_ptr<SyncEngine> engine(Json db, std::vector<Json> apis) {
+        auto made = std::make_unique<SyncEngine>(
+            [db] { return db; }, [apis] { return apis; },
+            [this](const std::string& m) {
+                {
+                    std::lock_guard lock(mutex);
+                    messages.push_back(m);
+                }
+                if (m.starts_with("Next sync scheduled") && stop_on_schedule.load()) stop_on_schedule.load()->stop();
+            },
+            [this](const std::vector<Json>& given) {
+                std::lock_guard lock(mutex);
+                hand_backs.push_back(given);
+            });
+        return made;
+    }
+    std::vector<std::string> lines() {
+        std::lock_guard lock(mutex);
+        return messages;
+    }
+};
+
+class SyncEngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("MARLEVO_CONFIG_DIR", config_dir().c_str(), 1); }
+};
+
+TEST_F(SyncEngineTest, SkipsUnpublishedAndUrlLessConfigurationsAndHandsBackEveryOne) {
+    Recorder recorder;
+    const std::vector<Json> apis{Json{{"url", "http://127.0.0.1:9/x"}, {"published", "No"}, {"_id", "1"}},
+                                 Json{{"published", "Yes"}, {"_id", "2"}},
+                                 Json{{"url", "   "}, {"_id", "3"}}};
+    recorder.engine(Json::object(), apis)->run_once();
+
+    const std::vector<std::string> expected{"\xe2\x9c\x85 Internet verified via DNS resolution",
+                                            " Skipped (Published = No)",
+                                            "[2/3] Processing API: No URL",
+                                            "Skipping: URL is empty.",
+                                            "[3/3] Processing API:    ",
+                                            "Skipping: URL is empty."};
+    EXPECT_EQ(recorder.lines(), expected);
+    ASSERT_EQ(recorder.hand_backs.size(), 1u);
+    EXPECT_EQ(recorder.hand_backs[0], apis);
+}
+
+TEST_F(SyncEngineTest, NoConfigurationsEndsTheRunWithoutAHandBack) {
+    Recorder recorder;
+    recorder.engine(Json::object(), {})->run_once();
+    EXPECT_EQ(recorder.lines().back(), "No API configurations found to sync.");
+    EXPECT_TRUE(recorder.hand_backs.empty());
+}
+
+TEST_F(SyncEngineTest, AnErrorEndsTheRunWithItsTrace) {
+    Recorder recorder;
+    recorder.engine(Json{{"db_type", "Oracle"}}, {Json{{"url", "http://127.0.0.1:9/x"}, {"_id", "x1"}}})->run_once();
+    const auto lines = recorder.lines();
+    ASSERT_FALSE(lines.empty());
+    const std::string& last = lines.back();
+    EXPECT_TRUE(last.starts_with("Sync error: Unsupported DB type")) << last;
+    EXPECT_NE(last.find("\nTrace (outermost first):\n  in run_once\n  in configuration [1/1] url=http://127.0.0.1:9/x "
+                        "_id=x1\n  in _fetch_rows"),
+              std::string::npos)
+        << last;
+    EXPECT_TRUE(recorder.hand_backs.empty());
+}
+
+TEST_F(SyncEngineTest, WaitsForTheSmallestPublishedInterval) {
+    struct Case {
+        std::vector<Json> apis;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {{Json{{"interval_time", 120}}, Json{{"interval_time", "30"}}},
+         "Next sync scheduled in 30 seconds (using smallest per-config interval)"},
+        {{Json{{"interval_time", 0}}, Json{{"interval_time", -3}}}, "Next sync scheduled in 5 seconds (default)"},
+        {{Json{{"interval_time", 2}, {"published", "no"}}, Json{{"interval_time", 9}, {"published", "No"}}},
+         "Next sync scheduled in 5 seconds (default)"},
+        {{Json{{"interval_time", 7.9}}, Json{{"interval_time", "abc"}}},
+         "Next sync scheduled in 7 seconds (using smallest per-config interval)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Json> apis;
+        for (Json api : c.apis) {
+            api["url"] = "";
+            apis.push_back(api);
+        }
+        Recorder recorder;
+        auto engine = recorder.engine(Json::object(), apis);
+        recorder.stop_on_schedule = engine.get();
+        engine->run_forever();
+        EXPECT_EQ(recorder.lines().back(), c.line);
+    }
+}
+
+TEST_F(SyncEngineTest, StopDuringTheWaitEndsContinuousSyncWithoutAnotherRun) {
+    Recorder recorder;
+    auto engine = recorder.engine(Json::object(), {Json{{"url", ""}, {"interval_time", 60}}});
+    const auto started = std::chrono::steady_clock::now();
+    std::thread runner([&] { engine->run_forever(); });
+    while (recorder.lines().empty() || !recorder.lines().back().starts_with("Next sync")) std::this_thread::sleep_for(10ms);
+    engine->stop();
+    runner.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+    EXPECT_EQ(std::count_if(recorder.lines().begin(), recorder.lines().end(),
+                            [](const std::string& m) { return m.find("Processing API") != std::string::npos; }),
+              1);
+}
+
+TEST_F(SyncEngineTest, RunOnceAfterStopSendsNothingOneByOneButDeliversArrays) {
+    execute("DROP TABLE IF EXISTS sync_after_stop; CREATE TABLE sync_after_stop (Id INT PRIMARY KEY, UserId VARCHAR(8));"
+            "INSERT INTO sync_after_stop VALUES (1,'a'),(2,'b'),(3,'c');");
+    Receiver receiver;
+    const Json base{{"url", receiver.url()},    {"table_name", "sync_after_stop"},
+                    {"field_mapping", {{"u", "UserId"}}}, {"last_run_filters", {{"Id", "0"}}}};
+    Json single = base;
+    single["_id"] = "single";
+    Json array = base;
+    array["batch_mode"] = "array";
+    array["_id"] = "array";
+
+    Recorder recorder;
+    auto engine = recorder.engine(db_config(), {single, array});
+    engine->stop();
+    engine->run_once();
+
+    const auto lines = recorder.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Successfully sent 0 records (one by one)."), lines.end());
+    EXPECT_EQ(receiver.count(), 1u);
+    ASSERT_EQ(recorder.hand_backs.size(), 2u);  // the array's advance, then the final hand-back
+    EXPECT_EQ(recorder.hand_backs[0][0]["_id"], "array");
+    EXPECT_EQ(recorder.hand_backs[0][0]["last_run_filters"]["Id"], "3");
+    EXPECT_EQ(recorder.hand_backs[1][0]["last_run_filters"]["Id"], "0");
+}
+
+}  // namespace
+}  // namespace mlv::engine
