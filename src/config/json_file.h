@@ -2,6 +2,7 @@
 // Reading and writing the configuration folder's JSON files.
 
 #include <filesystem>
+#include <string>
 
 #include <nlohmann/json.hpp>
 

@@ -3,6 +3,7 @@
 // holds, and the default of each reader.
 
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "config/records.h"
