@@ -1,0 +1,209 @@
+#include "editors/api_tab.h"
+
+#include <array>
+#include <iostream>
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "config/records.h"
+#include "editors/config_editor.h"
+#include "editors/dialogs.h"
+#include "editors/edit_window.h"
+#include "editors/form_text.h"
+#include "editors/widget_size.h"
+
+namespace mlv::editors {
+namespace {
+
+constexpr int frame_margin = 10;
+constexpr int button_gap = 5;
+constexpr int table_rows = 15;
+constexpr int id_role = Qt::UserRole;
+
+struct TableColumn {
+    const char16_t* heading;
+    int width;
+};
+
+constexpr std::array<TableColumn, 8> table_columns = {{{u"API URL", 250},
+                                                       {u"Method", 70},
+                                                       {u"Content-Type", 140},
+                                                       {u"Table Name", 150},
+                                                       {u"Limit", 80},
+                                                       {u"Batch Mode", 100},
+                                                       {u"# Mappings", 90},
+                                                       {u"Interval (sec)", 100}}};
+
+}  // namespace
+
+ApiTab::ApiTab(Dialogs& dialogs, SaveConfigs on_save, QWidget* parent, Today today)
+    : QWidget(parent), dialogs_(dialogs), on_save_(std::move(on_save)), today_(std::move(today)) {
+    table_ = new QTreeWidget;
+    table_->setRootIsDecorated(false);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setColumnCount(static_cast<int>(table_columns.size()));
+    QStringList headings;
+    for (const TableColumn& column : table_columns) {
+        headings << QString::fromUtf16(column.heading);
+    }
+    table_->setHeaderLabels(headings);
+    for (int i = 0; i < static_cast<int>(table_columns.size()); ++i) {
+        table_->setColumnWidth(i, table_columns[static_cast<std::size_t>(i)].width);
+    }
+    set_table_rows(*table_, table_rows);
+
+    add_button_ = new QPushButton(QStringLiteral("Add New API Config"));
+    edit_button_ = new QPushButton(QStringLiteral("Edit Selected"));
+    remove_button_ = new QPushButton(QStringLiteral("Remove Selected"));
+    save_button_ = new QPushButton(QStringLiteral("Save All Configurations"));
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, frame_margin, 0, frame_margin);
+    buttons->setSpacing(button_gap);
+    for (QPushButton* button : {add_button_, edit_button_, remove_button_, save_button_}) {
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(frame_margin, frame_margin, frame_margin, frame_margin);
+    frame->addWidget(table_, 1);
+    frame->addLayout(buttons);
+
+    connect(add_button_, &QPushButton::clicked, this, [this] { add_config(); });
+    connect(edit_button_, &QPushButton::clicked, this, [this] { edit_config(); });
+    connect(remove_button_, &QPushButton::clicked, this, [this] { remove_config(); });
+    connect(save_button_, &QPushButton::clicked, this, [this] { _save(); });
+}
+
+void ApiTab::load(const config::Json& data) {
+    configs_ = configs_from_stored(data);
+    refresh_tree();
+}
+
+void ApiTab::refresh_tree() {
+    table_->clear();
+    for (const config::Json& record : configs_) {
+        auto* item = new QTreeWidgetItem(table_, table_row_texts(record));
+        item->setData(0, id_role, to_qstring(record.at("_id").get<std::string>()));
+    }
+}
+
+bool ApiTab::update_last_run_filters(const config::Json& returned) {
+    const auto id = returned.find("_id");
+    if (id == returned.end() || !id->is_string()) {
+        return false;
+    }
+    const auto index = _find_index_by_id(id->get<std::string>());
+    if (!index) {
+        return false;
+    }
+    configs_[*index]["last_run_filters"] = returned.value("last_run_filters", config::Json::object());
+    refresh_tree();
+    return true;
+}
+
+void ApiTab::_save() {
+    save_list();
+}
+
+std::optional<std::size_t> ApiTab::_find_index_by_id(const std::string& id) const {
+    return find_index_by_id(configs_, id);
+}
+
+void ApiTab::add_config() {
+    edit_window(nullptr);
+}
+
+void ApiTab::edit_config() {
+    const auto id = topmost_selected_id();
+    if (!id) {
+        dialogs_.warning(this, QStringLiteral("Edit"), QStringLiteral("Please select a configuration to edit."));
+        return;
+    }
+    const auto index = _find_index_by_id(*id);
+    if (!index) {
+        dialogs_.error(this, QStringLiteral("Error"), QStringLiteral("Selected config not found."));
+        return;
+    }
+    edit_window(&configs_[*index]);
+}
+
+void ApiTab::remove_config() {
+    const auto id = topmost_selected_id();
+    if (!id) {
+        dialogs_.warning(this, QStringLiteral("Remove"), QStringLiteral("Please select a configuration to remove."));
+        return;
+    }
+    if (!dialogs_.question(this, QStringLiteral("Confirm Remove"), QStringLiteral("Remove this API configuration?"))) {
+        return;
+    }
+    const auto index = _find_index_by_id(*id);
+    if (!index) {
+        dialogs_.error(this, QStringLiteral("Error"), QStringLiteral("Selected config not found."));
+        return;
+    }
+    configs_.erase(*index);
+    refresh_tree();
+}
+
+EditWindow* ApiTab::edit_window(const config::Json* record) {
+    std::optional<std::string> id;
+    if (record != nullptr) {
+        id = record->at("_id").get<std::string>();
+    }
+    auto* window = new EditWindow(dialogs_, today_, std::move(id),
+                                  record != nullptr ? *record : config::Json::object(), this);
+    connect(window, &EditWindow::apply_requested, this, [this](EditWindow* applied) { _apply(*applied); });
+    window->show();
+    return window;
+}
+
+void ApiTab::_apply(EditWindow& window) {
+    if (!window.editor().validate()) {
+        return;
+    }
+    config::Json record = window.editor().export_config();
+    const std::optional<std::string>& id = window.config_id();
+    if (!id) {
+        record["_id"] = config::new_config_id();
+        configs_.push_back(std::move(record));
+    } else {
+        record["_id"] = *id;
+        // A configuration removed while its window was open comes back at the end.
+        if (const auto index = _find_index_by_id(*id)) {
+            configs_[*index] = std::move(record);
+        } else {
+            configs_.push_back(std::move(record));
+        }
+    }
+    refresh_tree();
+    window.close();
+    save_list();
+}
+
+std::optional<std::string> ApiTab::topmost_selected_id() const {
+    for (int i = 0; i < table_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = table_->topLevelItem(i);
+        if (item->isSelected()) {
+            return to_std(item->data(0, id_role).toString());
+        }
+    }
+    return std::nullopt;
+}
+
+void ApiTab::save_list() {
+    if (!on_save_) {
+        return;
+    }
+    try {
+        on_save_(configs_);
+    } catch (const std::exception& e) {
+        std::cerr << "Failed to save the API configurations: " << e.what() << '\n';
+    }
+}
+
+}  // namespace mlv::editors

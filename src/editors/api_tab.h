@@ -1,0 +1,72 @@
+#pragma once
+// The "API Configuration" tab: the list of API sync configurations, its table and the
+// edit windows.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QWidget>
+
+#include "config/json_file.h"
+#include "editors/api_list.h"
+#include "editors/month_choices.h"
+
+class QPushButton;
+class QTreeWidget;
+
+namespace mlv::editors {
+
+class Dialogs;
+class EditWindow;
+
+class ApiTab : public QWidget {
+    Q_OBJECT
+public:
+    // Stores the whole list; errors it throws go to standard error.
+    using SaveConfigs = std::function<void(const config::Json&)>;
+
+    explicit ApiTab(Dialogs& dialogs, SaveConfigs on_save = {}, QWidget* parent = nullptr,
+                    Today today = local_today);
+
+    // Takes api_config.json's content as read (an empty object when there is none).
+    void load(const config::Json& data);
+    void refresh_tree();
+    // The list itself, _id keys included.
+    const config::Json& export_config() const { return configs_; }
+
+    // Gives the configuration with the same _id the returned last_run_filters; every
+    // other key stays. False when no configuration has that _id. The caller saves.
+    bool update_last_run_filters(const config::Json& returned);
+
+    void _save();
+    std::optional<std::size_t> _find_index_by_id(const std::string& id) const;
+    void add_config();
+    void edit_config();
+    void remove_config();
+    // Opens a window for `record`, or for a new configuration when there is none.
+    EditWindow* edit_window(const config::Json* record);
+
+    QTreeWidget* table() const { return table_; }
+    QPushButton* add_button() const { return add_button_; }
+    QPushButton* edit_button() const { return edit_button_; }
+    QPushButton* remove_button() const { return remove_button_; }
+    QPushButton* save_button() const { return save_button_; }
+
+private:
+    void _apply(EditWindow& window);
+    std::optional<std::string> topmost_selected_id() const;
+    void save_list();
+
+    Dialogs& dialogs_;
+    SaveConfigs on_save_;
+    Today today_;
+    config::Json configs_ = config::Json::array();
+    QTreeWidget* table_;
+    QPushButton* add_button_;
+    QPushButton* edit_button_;
+    QPushButton* remove_button_;
+    QPushButton* save_button_;
+};
+
+}  // namespace mlv::editors

@@ -1,0 +1,92 @@
+#pragma once
+// The form in which one API sync configuration is edited. It scrolls vertically in a
+// native scroll area: the wheel or touchpad scrolls the editor it is over.
+
+#include <QScrollArea>
+
+#include "config/json_file.h"
+#include "editors/month_choices.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+
+namespace mlv::editors {
+
+class ChoiceBox;
+class Dialogs;
+class KeyValueTable;
+
+class ConfigEditor : public QScrollArea {
+    Q_OBJECT
+public:
+    struct Form {
+        QLineEdit* url;
+        ChoiceBox* method;
+        QCheckBox* verify_ssl;
+        ChoiceBox* content_type;
+        QLineEdit* timeout;
+        QRadioButton* single_mode;
+        QRadioButton* array_mode;
+        QLineEdit* array_field;
+        ChoiceBox* published;
+        QPlainTextEdit* headers;
+        QCheckBox* use_dynamic_table;
+        QLineEdit* table_pattern;
+        ChoiceBox* target_month;
+        QLineEdit* table_name;
+        QPlainTextEdit* custom_sql;
+        QLineEdit* limit;
+        KeyValueTable* mapping;
+        KeyValueTable* last_run;
+        QLineEdit* interval_time;
+        QLabel* url_error;
+        QLabel* timeout_error;
+        QLabel* table_sql_error;
+        QLabel* interval_error;
+        QLabel* mapping_error;
+        QLabel* last_run_error;
+    };
+
+    // Built showing a new configuration.
+    explicit ConfigEditor(Dialogs& dialogs, const Today& today = local_today, QWidget* parent = nullptr);
+
+    // Fills the form from a stored ApiConfig; absent keys show a new configuration's values.
+    void load(const config::Json& record);
+
+    // A new ApiConfig with exactly the form's keys. Throws std::invalid_argument when
+    // Timeout, Limit or Interval Time is neither empty nor a whole number.
+    config::Json export_config() const;
+
+    // Runs every check, shows the messages in the red lines, true when all passed.
+    bool validate();
+
+    void _toggle_dynamic_table();
+    void _on_ssl_toggle();
+
+    const Form& form() const { return form_; }
+
+private:
+    // Numbers a whole-number field gives when it is left empty.
+    static constexpr long long empty_timeout = 30;
+    static constexpr long long empty_limit = 0;
+    static constexpr long long empty_interval = 0;
+
+    QWidget* build_api_group();
+    QWidget* build_db_group();
+    QWidget* build_additional_group();
+    QLabel* message_line();
+    QLineEdit* number_entry();
+    QString batch_mode() const;
+    void set_batch_mode(const QString& mode);
+
+    Dialogs& dialogs_;
+    Form form_{};
+    QButtonGroup* batch_modes_ = nullptr;
+    QString other_batch_mode_;  // a stored mode that neither button stands for
+};
+
+}  // namespace mlv::editors

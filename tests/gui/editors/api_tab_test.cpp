@@ -1,0 +1,278 @@
+// The API configuration list: loading, the table, and edit windows applied, cancelled
+// or outrun by removals, always by _id.
+
+#include <set>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "editor_test_support.h"
+#include "editors/api_tab.h"
+#include "editors/config_editor.h"
+#include "editors/edit_window.h"
+
+namespace mlv::test {
+namespace {
+
+using editors::ApiTab;
+using editors::EditWindow;
+
+Json stored(const char* url, const char* id) {
+    return Json{{"url", url}, {"table_name", "punches"}, {"verify_ssl", true}, {"_id", id}};
+}
+
+class ApiTabTest : public ::testing::Test {
+protected:
+    ApiTabTest() {
+        tab.show();
+    }
+
+    std::vector<std::string> ids() const {
+        std::vector<std::string> result;
+        for (const Json& record : tab.export_config()) {
+            result.push_back(record["_id"].get<std::string>());
+        }
+        return result;
+    }
+
+    void select_rows(std::initializer_list<int> rows) {
+        tab.table()->clearSelection();
+        for (const int row : rows) {
+            tab.table()->topLevelItem(row)->setSelected(true);
+        }
+    }
+
+    EditWindow* open_window_for_selection() {
+        tab.edit_button()->click();
+        const auto windows = tab.findChildren<EditWindow*>();
+        return windows.isEmpty() ? nullptr : windows.last();
+    }
+
+    static void set_url(EditWindow& window, const char* url) {
+        window.editor().form().url->setText(QString::fromUtf8(url));
+    }
+
+    static void settle() {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+
+    RecordingDialogs dialogs;
+    std::vector<Json> saves;
+    ApiTab tab{dialogs, [this](const Json& list) { saves.push_back(list); }, nullptr, fixed_today()};
+};
+
+TEST_F(ApiTabTest, LoadTakesAnArrayOneRecordOrNothing) {
+    struct Case {
+        Json data;
+        std::size_t records;
+    };
+    for (const Case& test : {Case{Json::parse(R"([{"url": "a"}, {"url": "b"}])"), 2},
+                             Case{Json::parse(R"({"url": "a"})"), 1}, Case{Json::object(), 0},
+                             Case{Json::array(), 0}, Case{Json(), 0}, Case{Json("text"), 0}}) {
+        tab.load(test.data);
+        EXPECT_EQ(tab.export_config().size(), test.records) << test.data.dump();
+        EXPECT_TRUE(tab.export_config().is_array());
+        EXPECT_EQ(tab.table()->topLevelItemCount(), static_cast<int>(test.records));
+    }
+}
+
+TEST_F(ApiTabTest, LoadAddsVerifySslAndDistinctIdsAfterTheStoredKeys) {
+    tab.load(Json::parse(R"([
+        {"url": "a", "extra": 1},
+        {"url": "b", "verify_ssl": false, "_id": "kept"},
+        {"_id": "kept", "url": "c"},
+        {"url": "d", "_id": 7},
+        5
+    ])"));
+    Json configs = tab.export_config();
+    ASSERT_EQ(configs.size(), 4U);
+    std::set<std::string> distinct;
+    for (Json& record : configs) {
+        if (record["_id"] != "kept" || record["url"] == "b") {
+            distinct.insert(record["_id"].get<std::string>());
+        }
+        if (record["url"] != "b") {
+            EXPECT_TRUE(is_fresh_id(record["_id"])) << record.dump();
+            record["_id"] = "fresh";
+        }
+    }
+    EXPECT_EQ(distinct.size(), 4U);
+    EXPECT_EQ(configs.dump(), Json::parse(R"([
+        {"url": "a", "extra": 1, "verify_ssl": true, "_id": "fresh"},
+        {"url": "b", "verify_ssl": false, "_id": "kept"},
+        {"_id": "fresh", "url": "c", "verify_ssl": true},
+        {"url": "d", "_id": "fresh", "verify_ssl": true}
+    ])").dump());
+}
+
+TEST_F(ApiTabTest, TableShowsTheEnginesValuesForAbsentKeys) {
+    tab.load(Json::parse(R"([
+        {"url": "http://127.0.0.1/a"},
+        {"url": "http://127.0.0.1/b", "method": "put", "content_type": "application/x-www-form-urlencoded",
+         "table_name": "monthly", "use_dynamic_table": true, "limit": 50, "batch_mode": "array",
+         "field_mapping": {"x": "y", "z": "w"}, "interval_time": 90}
+    ])"));
+    QTreeWidget& table = *tab.table();
+    QStringList headings;
+    for (int i = 0; i < table.columnCount(); ++i) {
+        headings << table.headerItem()->text(i);
+    }
+    EXPECT_EQ(headings.join(u'|'),
+              QStringLiteral("API URL|Method|Content-Type|Table Name|Limit|Batch Mode|# Mappings|Interval (sec)"));
+    QStringList first;
+    QStringList second;
+    for (int i = 0; i < table.columnCount(); ++i) {
+        first << cell(table, 0, i);
+        second << cell(table, 1, i);
+    }
+    EXPECT_EQ(first.join(u'|'), QStringLiteral("http://127.0.0.1/a|POST|application/json||0|single|0|0"));
+    EXPECT_EQ(second.join(u'|'),
+              QStringLiteral("http://127.0.0.1/b|put|application/x-www-form-urlencoded||50|array|2|90"));
+}
+
+TEST_F(ApiTabTest, AddAppendsWithAFreshIdAndSaves) {
+    tab.load(Json::array({stored("http://127.0.0.1/a", "first")}));
+    tab.add_button()->click();
+    auto windows = tab.findChildren<EditWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    EditWindow& window = *windows.first();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Add New API Configuration"));
+    EXPECT_FALSE(window.isModal());
+
+    window.apply_button()->click();
+    EXPECT_TRUE(window.isVisible()) << "an invalid form stays open";
+    EXPECT_TRUE(saves.empty());
+
+    set_url(window, "http://127.0.0.1/new");
+    window.editor().form().table_name->setText(QStringLiteral("punches"));
+    window.apply_button()->click();
+    settle();
+
+    EXPECT_TRUE(tab.findChildren<EditWindow*>().isEmpty());
+    ASSERT_EQ(ids().size(), 2U);
+    EXPECT_EQ(ids()[0], "first");
+    const Json& added = tab.export_config()[1];
+    EXPECT_TRUE(is_fresh_id(added["_id"]));
+    EXPECT_EQ(added["url"], "http://127.0.0.1/new");
+    EXPECT_EQ(added.items().begin().key(), "url");
+    EXPECT_EQ((--added.end()).key(), "_id") << "_id comes last";
+    ASSERT_EQ(saves.size(), 1U);
+    EXPECT_EQ(saves[0], tab.export_config());
+    EXPECT_EQ(cell(*tab.table(), 1, 0), QStringLiteral("http://127.0.0.1/new"));
+}
+
+TEST_F(ApiTabTest, EditActsOnTheTopmostSelectedRowAndKeepsIdAndPlace) {
+    tab.load(Json::array({stored("http://127.0.0.1/a", "a"), stored("http://127.0.0.1/b", "b"),
+                          stored("http://127.0.0.1/c", "c")}));
+    select_rows({2, 1});
+    EditWindow* window = open_window_for_selection();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Edit API Configuration"));
+    EXPECT_EQ(window->editor().form().url->text(), QStringLiteral("http://127.0.0.1/b"));
+
+    set_url(*window, "http://127.0.0.1/b2");
+    window->apply_button()->click();
+    settle();
+
+    EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(tab.export_config()[1]["url"], "http://127.0.0.1/b2");
+    EXPECT_EQ(tab.export_config()[1].size(), 19U) << "the editor's 18 keys and _id";
+    EXPECT_EQ(saves.size(), 1U);
+}
+
+TEST_F(ApiTabTest, SeveralWindowsApplyByIdAfterRemovals) {
+    tab.load(Json::array({stored("http://127.0.0.1/a", "a"), stored("http://127.0.0.1/b", "b"),
+                          stored("http://127.0.0.1/c", "c")}));
+    select_rows({2});
+    EditWindow* edit_c = open_window_for_selection();
+    EditWindow* edit_c_again = open_window_for_selection();
+    select_rows({0});
+    EditWindow* edit_a = open_window_for_selection();
+    ASSERT_TRUE(edit_c && edit_c_again && edit_a);
+    EXPECT_EQ(tab.findChildren<EditWindow*>().size(), 3);
+
+    // Removing "b" moves "c" up; its windows still find it by _id.
+    select_rows({1});
+    tab.remove_button()->click();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"a", "c"}));
+    EXPECT_TRUE(saves.empty()) << "removing does not save";
+
+    set_url(*edit_c_again, "http://127.0.0.1/c-second");
+    set_url(*edit_c, "http://127.0.0.1/c-first");
+    edit_c_again->apply_button()->click();
+    edit_c->apply_button()->click();
+    EXPECT_EQ(tab.export_config()[1]["url"], "http://127.0.0.1/c-first") << "the window applied last wins";
+
+    // "a" removed while its window is open: Apply brings it back at the end.
+    select_rows({0});
+    tab.remove_button()->click();
+    set_url(*edit_a, "http://127.0.0.1/a-back");
+    edit_a->apply_button()->click();
+    settle();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"c", "a"}));
+    EXPECT_EQ(tab.export_config()[1]["url"], "http://127.0.0.1/a-back");
+    EXPECT_EQ(saves.size(), 3U);
+    EXPECT_TRUE(tab.findChildren<EditWindow*>().isEmpty());
+}
+
+TEST_F(ApiTabTest, CancelLeavesListAndFileUnchanged) {
+    tab.load(Json::array({stored("http://127.0.0.1/a", "a")}));
+    const Json before = tab.export_config();
+    select_rows({0});
+    EditWindow* window = open_window_for_selection();
+    ASSERT_NE(window, nullptr);
+    set_url(*window, "http://127.0.0.1/changed");
+    window->cancel_button()->click();
+    settle();
+    EXPECT_TRUE(tab.findChildren<EditWindow*>().isEmpty());
+    EXPECT_EQ(tab.export_config(), before);
+    EXPECT_TRUE(saves.empty());
+}
+
+TEST_F(ApiTabTest, EditAndRemoveNeedASelectionAndRemoveAsksFirst) {
+    tab.load(Json::array({stored("http://127.0.0.1/a", "a"), stored("http://127.0.0.1/b", "b")}));
+    tab.edit_button()->click();
+    tab.remove_button()->click();
+    select_rows({1, 0});
+    dialogs.answers = {false, true};
+    tab.remove_button()->click();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b"})) << "answered No";
+    tab.remove_button()->click();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"b"})) << "the topmost selected row only";
+
+    const ShownDialog confirm{"question", QStringLiteral("Confirm Remove"), QStringLiteral("Remove this API configuration?")};
+    EXPECT_EQ(dialogs.shown,
+              (std::vector<ShownDialog>{
+                  {"warning", QStringLiteral("Edit"), QStringLiteral("Please select a configuration to edit.")},
+                  {"warning", QStringLiteral("Remove"), QStringLiteral("Please select a configuration to remove.")},
+                  confirm,
+                  confirm}));
+    EXPECT_TRUE(tab.findChildren<EditWindow*>().isEmpty());
+    EXPECT_TRUE(saves.empty());
+}
+
+TEST_F(ApiTabTest, SaveHandsOverTheWholeListAlsoWhenEmpty) {
+    tab.load(Json::object());
+    tab.save_button()->click();
+    ASSERT_EQ(saves.size(), 1U);
+    EXPECT_EQ(saves[0].dump(), "[]");
+}
+
+TEST_F(ApiTabTest, ReturnedFiltersReachTheConfigurationWithThatId) {
+    tab.load(Json::array({stored("http://127.0.0.1/a", "a"), stored("http://127.0.0.1/b", "b")}));
+    Json returned = stored("http://127.0.0.1/other", "b");
+    returned["last_run_filters"] = {{"id", "42"}};
+    EXPECT_TRUE(tab.update_last_run_filters(returned));
+    EXPECT_EQ(tab.export_config()[1]["last_run_filters"].dump(), R"({"id":"42"})");
+    EXPECT_EQ(tab.export_config()[1]["url"], "http://127.0.0.1/b") << "other keys stay";
+    EXPECT_FALSE(tab.export_config()[0].contains("last_run_filters"));
+    EXPECT_FALSE(tab.update_last_run_filters(stored("http://127.0.0.1/x", "gone")));
+}
+
+}  // namespace
+}  // namespace mlv::test
