@@ -1,0 +1,21 @@
+#pragma once
+// Checks an account's credentials and whether the account is an administrator.
+
+#include <string>
+
+namespace mlvutil {
+
+enum class LoginOutcome {
+    invalid_credentials,
+    not_administrator,
+    administrator,
+};
+
+// Windows: LogonUserW (interactive logon) and the groups of the token it returns.
+// POSIX: PAM with the installation's service, then the account's membership of the
+// installation's administrators group (uid 0 counts too); `domain` is ignored.
+// A failed logon prints "[AUTH ERROR] {error}" to standard output.
+LoginOutcome verify_windows_login(const std::string& username, const std::string& password,
+                                  const std::string& domain = "");
+
+}  // namespace mlvutil

@@ -1,0 +1,78 @@
+// Runs one platform operation in a process of its own, so a test can give it another
+// environment (preloaded PAM wrapper, configuration folder) or another user.
+//   platform_probe login USER PASSWORD
+//   platform_probe is_admin [--as USER [--with-group GROUP]]
+//   platform_probe autostart on|off
+//   platform_probe launch_target
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "platform/admin_check.h"
+#include "platform/autostart.h"
+#include "platform/launch_target.h"
+#include "platform/login_check.h"
+
+namespace {
+
+constexpr const char* outcome_names[] = {"invalid_credentials", "not_administrator",
+                                         "administrator"};
+
+// Leaves root for good: `user`'s ids, with `extra_group` as the only supplementary group.
+bool become(const char* user, const char* extra_group) {
+    const passwd* account = getpwnam(user);
+    if (account == nullptr) {
+        return false;
+    }
+    gid_t groups[1] = {};
+    size_t count = 0;
+    if (extra_group != nullptr) {
+        const group* entry = getgrnam(extra_group);
+        if (entry == nullptr) {
+            return false;
+        }
+        groups[count++] = entry->gr_gid;
+    }
+    return setgroups(count, groups) == 0 && setgid(account->pw_gid) == 0
+           && setuid(account->pw_uid) == 0;
+}
+
+int usage() {
+    std::cerr << "usage: platform_probe login|is_admin|autostart|launch_target ...\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view command = argc > 1 ? argv[1] : "";
+    if (command == "login" && argc == 4) {
+        const auto outcome = mlvutil::verify_windows_login(argv[2], argv[3]);
+        std::cout << "outcome: " << outcome_names[static_cast<int>(outcome)] << "\n";
+        return 0;
+    }
+    if (command == "is_admin" && (argc == 2 || argc == 4 || argc == 6)) {
+        if (argc >= 4 && (std::string_view(argv[2]) != "--as"
+                          || !become(argv[3], argc == 6 ? argv[5] : nullptr))) {
+            std::perror("cannot switch user");
+            return 1;
+        }
+        std::cout << "is_admin: " << (mlvutil::is_admin() ? "true" : "false") << "\n";
+        return 0;
+    }
+    if (command == "autostart" && argc == 3) {
+        const auto result = mlvutil::set_autostart(std::string_view(argv[2]) == "on");
+        std::cout << result.success << " " << result.message << "\n";
+        return 0;
+    }
+    if (command == "launch_target" && argc == 2) {
+        std::cout << mlvutil::get_launch_target() << "\n";
+        return 0;
+    }
+    return usage();
+}

@@ -1,0 +1,17 @@
+// Links every platform operation for Windows; scripts/check-platforms builds it with
+// mingw-w64 and never runs it.
+#include "platform/admin_check.h"
+#include "platform/autostart.h"
+#include "platform/launch_target.h"
+#include "platform/login_check.h"
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        return 0;
+    }
+    const bool admin = mlvutil::is_admin();
+    const auto outcome = mlvutil::verify_windows_login(argv[1], argv[2], argv[3]);
+    const auto result = mlvutil::set_autostart(admin);
+    return static_cast<int>(outcome) + result.success + mlvutil::autostart_enabled()
+           + static_cast<int>(mlvutil::get_launch_target().size());
+}
