@@ -1,5 +1,5 @@
 #pragma once
-// Fernet tokens as their published specification defines them: version 0x80, an
+// Fernet tokens as the published Fernet format defines them: version 0x80, an
 // 8-byte big-endian time stamp, a 16-byte IV, AES-128-CBC with PKCS#7 padding and an
 // HMAC-SHA256 over all of that, written in base64url with padding. A key is 32
 // bytes in base64url (44 characters): signing key first, encryption key second.

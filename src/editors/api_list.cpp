@@ -1,39 +1,19 @@
 #include "editors/api_list.h"
 
-#include <iostream>
 #include <set>
 
+#include "config/records.h"
 #include "editors/form_text.h"
 
 namespace mlv::editors {
-namespace {
 
-QString shown(const config::Json& record, const char* key, const char* when_absent) {
-    return record.contains(key) ? form_text(record.at(key)) : QString::fromUtf8(when_absent);
-}
-
-}  // namespace
-
-config::Json configs_from_stored(const config::Json& data, const IdMaker& new_id) {
-    config::Json stored = config::Json::array();
-    if (data.is_array()) {
-        stored = data;
-    } else if (data.is_object() && !data.empty()) {
-        stored.push_back(data);
-    }
+config::Json configs_from_stored(const config::Json& data) {
     config::Json configs = config::Json::array();
     std::set<std::string> ids;
-    for (config::Json& record : stored) {
-        if (!record.is_object()) {
-            std::cerr << "Ignoring a stored API configuration that is not an object: " << record.dump() << '\n';
-            continue;
-        }
-        if (!record.contains("verify_ssl")) {
-            record["verify_ssl"] = true;
-        }
-        const auto id = record.find("_id");
-        if (id == record.end() || !id->is_string() || ids.contains(id->get<std::string>())) {
-            record["_id"] = new_id();
+    for (config::Json& record : config::read_api_config_sequence(data)) {
+        const config::Json& id = record["_id"];
+        if (!id.is_string() || ids.contains(id.get<std::string>())) {
+            record["_id"] = config::new_config_id();
         }
         ids.insert(record["_id"].get<std::string>());
         configs.push_back(std::move(record));
@@ -52,17 +32,15 @@ std::optional<std::size_t> find_index_by_id(const config::Json& configs, const s
 }
 
 QStringList table_row_texts(const config::Json& record) {
-    const auto mapping = record.find("field_mapping");
-    const std::size_t mappings = mapping != record.end() && mapping->is_object() ? mapping->size() : 0;
-    const bool dynamic = record.contains("use_dynamic_table") && is_truthy(record.at("use_dynamic_table"));
-    return {shown(record, "url", ""),
-            shown(record, "method", "POST"),
-            shown(record, "content_type", "application/json"),
-            dynamic ? QString() : shown(record, "table_name", ""),
-            shown(record, "limit", "0"),
-            shown(record, "batch_mode", "single"),
-            QString::number(mappings),
-            shown(record, "interval_time", "0")};
+    const config::ApiConfig shown = config::read_api_config(record, config::Defaults::engine);
+    return {to_qstring(shown.url),
+            to_qstring(shown.method),
+            to_qstring(shown.content_type),
+            shown.use_dynamic_table ? QString() : to_qstring(shown.table_name),
+            form_text(shown.limit),
+            to_qstring(shown.batch_mode),
+            QString::number(shown.field_mapping.size()),
+            form_text(shown.interval_time)};
 }
 
 }  // namespace mlv::editors

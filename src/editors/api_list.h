@@ -2,7 +2,6 @@
 // The API configuration list as records: reading the stored content, lookups by _id
 // and the texts the table shows.
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,15 +11,11 @@
 
 namespace mlv::editors {
 
-// Makes a fresh configuration _id.
-using IdMaker = std::function<std::string()>;
-
-// The list held by api_config.json's content: an array as it is, a non-empty object
-// as a list of one, anything else empty. Each record gets verify_ssl true and an _id
-// where it has none; a record whose _id is not text or repeats an earlier record's
-// gets a fresh one, so that every lookup by _id is unambiguous. Elements that are not
-// objects are dropped with a line on standard error.
-config::Json configs_from_stored(const config::Json& data, const IdMaker& new_id);
+// The list held by api_config.json's content, as the configuration reader gives it
+// (verify_ssl and _id added where absent). A record whose _id is not text or
+// repeats an earlier record's gets a fresh one, so that every lookup by _id is
+// unambiguous.
+config::Json configs_from_stored(const config::Json& data);
 
 // The position of the first record with this _id.
 std::optional<std::size_t> find_index_by_id(const config::Json& configs, const std::string& id);

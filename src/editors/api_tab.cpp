@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "config/records.h"
 #include "editors/config_editor.h"
 #include "editors/dialogs.h"
 #include "editors/edit_window.h"
@@ -39,12 +40,8 @@ constexpr std::array<TableColumn, 8> table_columns = {{{u"API URL", 250},
 
 }  // namespace
 
-ApiTab::ApiTab(Dialogs& dialogs, IdMaker new_id, SaveConfigs on_save, QWidget* parent, Today today)
-    : QWidget(parent),
-      dialogs_(dialogs),
-      new_id_(std::move(new_id)),
-      on_save_(std::move(on_save)),
-      today_(std::move(today)) {
+ApiTab::ApiTab(Dialogs& dialogs, SaveConfigs on_save, QWidget* parent, Today today)
+    : QWidget(parent), dialogs_(dialogs), on_save_(std::move(on_save)), today_(std::move(today)) {
     table_ = new QTreeWidget;
     table_->setRootIsDecorated(false);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -83,7 +80,7 @@ ApiTab::ApiTab(Dialogs& dialogs, IdMaker new_id, SaveConfigs on_save, QWidget* p
 }
 
 void ApiTab::load(const config::Json& data) {
-    configs_ = configs_from_stored(data, new_id_);
+    configs_ = configs_from_stored(data);
     refresh_tree();
 }
 
@@ -172,7 +169,7 @@ void ApiTab::_apply(EditWindow& window) {
     config::Json record = window.editor().export_config();
     const std::optional<std::string>& id = window.config_id();
     if (!id) {
-        record["_id"] = new_id_();
+        record["_id"] = config::new_config_id();
         configs_.push_back(std::move(record));
     } else {
         record["_id"] = *id;

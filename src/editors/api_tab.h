@@ -26,8 +26,8 @@ public:
     // Stores the whole list; errors it throws go to standard error.
     using SaveConfigs = std::function<void(const config::Json&)>;
 
-    ApiTab(Dialogs& dialogs, IdMaker new_id, SaveConfigs on_save = {}, QWidget* parent = nullptr,
-           Today today = local_today);
+    explicit ApiTab(Dialogs& dialogs, SaveConfigs on_save = {}, QWidget* parent = nullptr,
+                    Today today = local_today);
 
     // Takes api_config.json's content as read (an empty object when there is none).
     void load(const config::Json& data);
@@ -59,7 +59,6 @@ private:
     void save_list();
 
     Dialogs& dialogs_;
-    IdMaker new_id_;
     SaveConfigs on_save_;
     Today today_;
     config::Json configs_ = config::Json::array();

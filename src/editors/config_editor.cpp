@@ -14,6 +14,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "config/records.h"
 #include "editors/choice_box.h"
 #include "editors/dialogs.h"
 #include "editors/form_text.h"
@@ -33,20 +34,6 @@ constexpr int radio_gap = 10;
 const QString single_mode = QStringLiteral("single");
 const QString array_mode = QStringLiteral("array");
 
-// What a new configuration shows, and what load shows for an absent key.
-const QString default_method = QStringLiteral("POST");
-const QString default_content_type = QStringLiteral("application/x-www-form-urlencoded");
-const QString default_timeout = QStringLiteral("30");
-const QString default_array_field = QStringLiteral("punches_data");
-const QString default_published = QStringLiteral("Yes");
-const QString default_headers = QStringLiteral("Authorization: Bearer YOUR_TOKEN_HERE");
-const QString default_pattern = QStringLiteral("attendance_{YYYY-MM}");
-const QString default_target_month = QStringLiteral("Current");
-const QString default_limit = QStringLiteral("500");
-const QString default_interval = QStringLiteral("60");
-const KeyValueRows default_mapping = {{QStringLiteral("biometriccode"), QStringLiteral("UserId")},
-                                      {QStringLiteral("logDate"), QStringLiteral("logDate")}};
-
 const QString tip_text = QStringLiteral(
     "Tip: For literal values, wrap in quotes e.g. 'HRMS' or '1'. Leave Custom SQL empty to use SELECT * FROM "
     "<table>. Tip: Set Published = No to temporarily disable this sync config. Last Run Filters auto-update to "
@@ -57,21 +44,10 @@ const QString ssl_warning = QStringLiteral(
     "This can expose sensitive data to attacks (MITM).\n\n"
     "Only disable this if you fully trust the API endpoint.");
 
-QString stored_text(const config::Json& record, const char* key, const QString& fallback) {
-    return record.contains(key) ? form_text(record.at(key)) : fallback;
-}
-
-bool stored_flag(const config::Json& record, const char* key, bool fallback) {
-    return record.contains(key) ? is_truthy(record.at(key)) : fallback;
-}
-
-KeyValueRows stored_rows(const config::Json& record, const char* key) {
+KeyValueRows object_rows(const config::Json& object) {
     KeyValueRows rows;
-    const auto found = record.find(key);
-    if (found != record.end() && found->is_object()) {
-        for (const auto& [name, value] : found->items()) {
-            rows.emplace_back(to_qstring(name), form_text(value));
-        }
+    for (const auto& [name, value] : object.items()) {
+        rows.emplace_back(to_qstring(name), form_text(value));
     }
     return rows;
 }
@@ -160,8 +136,7 @@ ConfigEditor::ConfigEditor(Dialogs& dialogs, const Today& today, QWidget* parent
     setWidget(inner);
 
     form_.target_month->addItems(month_choices(today()));
-    form_.target_month->set_text(default_target_month);
-    _toggle_dynamic_table();
+    load(config::Json::object());
 }
 
 QWidget* ConfigEditor::build_api_group() {
@@ -174,24 +149,21 @@ QWidget* ConfigEditor::build_api_group() {
     grid->addWidget(form_.url, 0, 1, Qt::AlignLeft);
     grid_label(*grid, QStringLiteral("Method:"), 0, 2);
     form_.method = new ChoiceBox({QStringLiteral("POST"), QStringLiteral("PUT"), QStringLiteral("PATCH")});
-    form_.method->set_text(default_method);
     set_width_chars(*form_.method, 10);
     grid->addWidget(form_.method, 0, 3, Qt::AlignLeft);
 
     form_.verify_ssl = new QCheckBox(QStringLiteral("Verify SSL (Recommended)"));
-    form_.verify_ssl->setChecked(true);
     grid->addWidget(form_.verify_ssl, 1, 1, Qt::AlignLeft);
     form_.url_error = message_line();
     grid->addWidget(form_.url_error, 2, 1, Qt::AlignLeft);
 
     grid_label(*grid, QStringLiteral("Content-Type:"), 3, 0);
-    form_.content_type = new ChoiceBox({QStringLiteral("application/json"), default_content_type});
-    form_.content_type->set_text(default_content_type);
+    form_.content_type = new ChoiceBox(
+        {QStringLiteral("application/json"), QStringLiteral("application/x-www-form-urlencoded")});
     set_width_chars(*form_.content_type, 32);
     grid->addWidget(form_.content_type, 3, 1, Qt::AlignLeft);
     grid_label(*grid, QStringLiteral("Timeout (sec):"), 3, 2);
     form_.timeout = number_entry();
-    form_.timeout->setText(default_timeout);
     grid->addWidget(form_.timeout, 3, 3, Qt::AlignLeft);
     form_.timeout_error = message_line();
     grid->addWidget(form_.timeout_error, 4, 1, Qt::AlignLeft);
@@ -208,22 +180,19 @@ QWidget* ConfigEditor::build_api_group() {
     modes->addWidget(form_.array_mode);
     modes->addStretch();
     grid->addLayout(modes, 5, 1);
-    set_batch_mode(array_mode);
     grid_label(*grid, QStringLiteral("Array field (optional):"), 5, 2);
-    form_.array_field = new QLineEdit(default_array_field);
+    form_.array_field = new QLineEdit;
     set_width_chars(*form_.array_field, 25);
     grid->addWidget(form_.array_field, 5, 3, Qt::AlignLeft);
 
     grid_label(*grid, QStringLiteral("Published:"), 6, 0);
     form_.published = new ChoiceBox({QStringLiteral("Yes"), QStringLiteral("No")});
-    form_.published->set_text(default_published);
     set_width_chars(*form_.published, 10);
     grid->addWidget(form_.published, 6, 1, Qt::AlignLeft);
 
     grid_label(*grid, QStringLiteral("Headers (Key: Value per line):"), 7, 0, Qt::AlignTop);
     form_.headers = new QPlainTextEdit;
     set_text_box_size(*form_.headers, 6, 50);
-    form_.headers->setPlainText(default_headers);
     grid->addWidget(form_.headers, 7, 1, 1, 3, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
 
@@ -242,7 +211,7 @@ QWidget* ConfigEditor::build_db_group() {
     grid->addWidget(form_.use_dynamic_table, 0, 1, Qt::AlignLeft);
 
     grid_label(*grid, QStringLiteral("Table Pattern:"), 1, 0);
-    form_.table_pattern = new QLineEdit(default_pattern);
+    form_.table_pattern = new QLineEdit;
     set_width_chars(*form_.table_pattern, 40);
     grid->addWidget(form_.table_pattern, 1, 1, Qt::AlignLeft);
 
@@ -265,7 +234,6 @@ QWidget* ConfigEditor::build_db_group() {
 
     grid_label(*grid, QStringLiteral("Limit (0 = all):"), 6, 0);
     form_.limit = number_entry();
-    form_.limit->setText(default_limit);
     grid->addWidget(form_.limit, 6, 1, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
 
@@ -279,7 +247,6 @@ QWidget* ConfigEditor::build_additional_group() {
 
     grid_label(*grid, QStringLiteral("Interval Time (sec):"), 0, 0);
     form_.interval_time = number_entry();
-    form_.interval_time->setText(default_interval);
     grid->addWidget(form_.interval_time, 0, 1, Qt::AlignLeft);
     form_.interval_error = message_line();
     grid->addWidget(form_.interval_error, 1, 1, Qt::AlignLeft);
@@ -313,26 +280,25 @@ QLineEdit* ConfigEditor::number_entry() {
 }
 
 void ConfigEditor::load(const config::Json& record) {
-    const config::Json& data = record.is_object() ? record : config::Json::object();
-    form_.url->setText(stored_text(data, "url", QString()));
-    form_.method->set_text(stored_text(data, "method", default_method));
-    form_.verify_ssl->setChecked(stored_flag(data, "verify_ssl", true));
-    form_.content_type->set_text(stored_text(data, "content_type", default_content_type));
-    form_.timeout->setText(stored_text(data, "timeout", default_timeout));
-    set_batch_mode(stored_text(data, "batch_mode", array_mode));
-    form_.array_field->setText(stored_text(data, "array_field", default_array_field));
-    form_.published->set_text(stored_text(data, "published", default_published));
-    form_.headers->setPlainText(stored_text(data, "headers", default_headers));
-    form_.table_name->setText(stored_text(data, "table_name", QString()));
-    form_.custom_sql->setPlainText(stored_text(data, "custom_sql", QString()));
-    form_.limit->setText(stored_text(data, "limit", default_limit));
-    form_.interval_time->setText(stored_text(data, "interval_time", default_interval));
-    const KeyValueRows mapping = stored_rows(data, "field_mapping");
-    form_.mapping->set_rows(mapping.empty() ? default_mapping : mapping);
-    form_.last_run->set_rows(stored_rows(data, "last_run_filters"));
-    form_.use_dynamic_table->setChecked(stored_flag(data, "use_dynamic_table", false));
-    form_.table_pattern->setText(stored_text(data, "table_pattern", default_pattern));
-    form_.target_month->set_text(stored_text(data, "target_month", default_target_month));
+    const config::ApiConfig shown = config::read_api_config(record, config::Defaults::editor);
+    form_.url->setText(to_qstring(shown.url));
+    form_.method->set_text(to_qstring(shown.method));
+    form_.verify_ssl->setChecked(shown.verify_ssl);
+    form_.content_type->set_text(to_qstring(shown.content_type));
+    form_.timeout->setText(form_text(shown.timeout));
+    set_batch_mode(to_qstring(shown.batch_mode));
+    form_.array_field->setText(to_qstring(shown.array_field));
+    form_.published->set_text(to_qstring(shown.published));
+    form_.headers->setPlainText(to_qstring(shown.headers));
+    form_.table_name->setText(to_qstring(shown.table_name));
+    form_.custom_sql->setPlainText(to_qstring(shown.custom_sql));
+    form_.limit->setText(form_text(shown.limit));
+    form_.interval_time->setText(form_text(shown.interval_time));
+    form_.mapping->set_rows(object_rows(shown.field_mapping));
+    form_.last_run->set_rows(object_rows(shown.last_run_filters));
+    form_.use_dynamic_table->setChecked(shown.use_dynamic_table);
+    form_.table_pattern->setText(to_qstring(shown.table_pattern));
+    form_.target_month->set_text(to_qstring(shown.target_month));
     _toggle_dynamic_table();
 }
 

@@ -51,6 +51,7 @@ public:
         QLabel* last_run_error;
     };
 
+    // Built showing a new configuration.
     explicit ConfigEditor(Dialogs& dialogs, const Today& today = local_today, QWidget* parent = nullptr);
 
     // Fills the form from a stored ApiConfig; absent keys show a new configuration's values.

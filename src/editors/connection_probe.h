@@ -8,7 +8,7 @@
 namespace mlv::editors {
 
 // Seconds allowed for connecting or logging in.
-inline constexpr unsigned connection_test_timeout = 8;
+inline constexpr int connection_test_timeout = 8;
 
 // Connects with the record's host, port, user, password (in clear) and database,
 // character set utf8mb4. Throws std::runtime_error with the client's message.

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "config/protection.h"
+#include "config/records.h"
 #include "editors/choice_box.h"
 #include "editors/connection_probe.h"
 #include "editors/dialogs.h"
@@ -29,16 +30,6 @@ constexpr int highest_port = 65535;
 
 const QString mysql = QStringLiteral("MySQL");
 const QString sql_server = QStringLiteral("SQL Server");
-
-QString stored_text(const config::Json& data, const char* key, const QString& fallback) {
-    return data.contains(key) ? form_text(data.at(key)) : fallback;
-}
-
-std::string stored_credential(const config::Json& data, const char* key) {
-    const auto found = data.find(key);
-    return found != data.end() && found->is_string() ? mlvutil::decrypt_value(found->get<std::string>())
-                                                     : std::string();
-}
 
 QLabel* grid_label(QGridLayout& grid, const QString& text, int row) {
     auto* label = new QLabel(text);
@@ -117,14 +108,14 @@ void DatabaseDetailsTab::build_form() {
 }
 
 void DatabaseDetailsTab::load(const config::Json& data) {
-    const config::Json record = data.is_object() ? data : config::Json::object();
-    form_.db_type->set_text(stored_text(record, "db_type", mysql));
-    form_.host->setText(stored_text(record, "host", QStringLiteral("localhost")));
-    form_.port->setText(stored_text(record, "port", QStringLiteral("3306")));
-    form_.database->setText(stored_text(record, "database", QString()));
-    form_.driver->set_text(stored_text(record, "driver", default_sql_server_driver()));
-    form_.user->setText(to_qstring(stored_credential(record, "user")));
-    form_.password->setText(to_qstring(stored_credential(record, "password")));
+    const config::DatabaseConfig shown = config::read_database_config(data, config::Defaults::editor);
+    form_.db_type->set_text(to_qstring(shown.db_type));
+    form_.host->setText(to_qstring(shown.host));
+    form_.port->setText(form_text(shown.port));
+    form_.database->setText(to_qstring(shown.database));
+    form_.driver->set_text(to_qstring(shown.driver));
+    form_.user->setText(to_qstring(mlvutil::decrypt_value(shown.user)));
+    form_.password->setText(to_qstring(mlvutil::decrypt_value(shown.password)));
     show_driver_row(!is_mysql());
 }
 

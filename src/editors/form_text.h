@@ -10,15 +10,13 @@
 namespace mlv::editors {
 
 // A whole number as typed: decimal digits with an optional sign and blanks around
-// them. Anything else, a fraction included, is not a whole number.
+// them, read as the engine reads stored counts (beyond the range of long long it
+// saturates). Anything else, a fraction included, is not a whole number.
 std::optional<long long> read_whole_number(const QString& text);
 
 // The text a form shows for a stored value: text as it is, numbers in decimal,
 // booleans True/False, null as empty text, arrays and objects as JSON.
 QString form_text(const config::Json& value);
-
-// Whether a stored flag is on: true, a non-zero number, non-empty text or container.
-bool is_truthy(const config::Json& value);
 
 QString to_qstring(const std::string& text);
 std::string to_std(const QString& text);

@@ -36,6 +36,7 @@ public:
     void start() {
         // The server may answer a client that already gave up; that must not end the test.
         std::signal(SIGPIPE, SIG_IGN);
+        server_->set_tcp_nodelay(true);
         server_->set_keep_alive_max_count(1'000'000);
         server_->set_payload_max_length(std::size_t{256} << 20);
         port_ = server_->bind_to_any_port(host_);

@@ -22,15 +22,22 @@ constexpr std::string_view hex_digits = "0123456789ABCDEF";
 }  // namespace
 
 void append_form_escaped(std::string& out, std::string_view text) {
+    // Sized first, then written in place: bodies of thousands of rows stay one allocation.
+    std::size_t escaped_size = 0;
+    for (const char c : text) escaped_size += unreserved_bytes[static_cast<unsigned char>(c)] || c == ' ' ? 1 : 3;
+    const std::size_t start = out.size();
+    out.resize(start + escaped_size);
+    char* next = out.data() + start;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (unreserved_bytes[byte]) {
-            out += c;
+            *next++ = c;
         } else if (c == ' ') {
-            out += '+';
+            *next++ = '+';
         } else {
-            const char escaped[3] = {'%', hex_digits[byte >> 4], hex_digits[byte & 0x0F]};
-            out.append(escaped, 3);
+            *next++ = '%';
+            *next++ = hex_digits[byte >> 4];
+            *next++ = hex_digits[byte & 0x0F];
         }
     }
 }

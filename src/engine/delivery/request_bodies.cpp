@@ -8,15 +8,14 @@ namespace mlv::engine {
 bool is_json_content(const std::string& content_type) { return content_type == "application/json"; }
 
 std::string record_body(const Payload& payload, const std::string& content_type) {
-    return is_json_content(content_type) ? compact_json_text(payload_json(payload)) : form_body(payload);
+    return is_json_content(content_type) ? json_object_text(payload) : form_body(payload);
 }
 
 std::string batch_body(const std::vector<Payload>& payloads, const std::string& content_type,
                        const std::string& array_field) {
-    if (is_json_content(content_type)) return compact_json_text(payloads_json(payloads, array_field));
-    const std::string json_text = spaced_json_text(payloads_json(payloads, {}));
+    if (is_json_content(content_type)) return json_array_text(payloads, array_field);
+    const std::string json_text = spaced_json_array_text(payloads);
     std::string body;
-    body.reserve(json_text.size() * 2);
     append_form_escaped(body, array_field.empty() ? "data" : array_field);
     body += '=';
     append_form_escaped(body, json_text);

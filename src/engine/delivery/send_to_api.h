@@ -15,7 +15,7 @@ namespace mlv::engine {
 // delivered, false when `stop` ended one-by-one sending early. Any failure (a timeout
 // that is not a whole number, an invalid URL, a transport, TLS or time-out failure, a
 // status from 400 to 599, a refused redirect) is logged as "API Error for {url}:
-// {error}" and rethrown as std::runtime_error.
+// {error}" and rethrown.
 bool _send_to_api(const std::vector<Payload>& payloads, const config::Json& api_conf, Logger& logger,
                   const std::atomic<bool>& stop);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <string_view>
@@ -100,13 +99,6 @@ ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, 
     replace_all(sql, "{table}", table);
     replace_all(sql, "{table_name}", table);
     return {table, sql};
-}
-
-Date local_today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 }  // namespace mlv::engine

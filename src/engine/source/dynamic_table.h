@@ -21,7 +21,4 @@ struct ResolvedSource {
 // resolution; otherwise returns the trimmed table_name and custom_sql.
 ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, Logger& log);
 
-// Today's date on the local clock.
-Date local_today();
-
 }  // namespace mlv::engine

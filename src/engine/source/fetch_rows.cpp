@@ -8,10 +8,9 @@
 #include "engine/source/row_limit.h"
 #include "engine/source/source_choice.h"
 #include "engine/source/statement.h"
+#include "engine/values/text_form.h"
 
 namespace mlv::engine {
-
-std::string text_form(const Value& value);
 
 namespace {
 

@@ -7,11 +7,10 @@
 
 #include "engine/source/identifier_quoting.h"
 #include "engine/source/record_fields.h"
+#include "engine/values/text_form.h"
 #include "engine/values/value.h"
 
 namespace mlv::engine {
-
-std::string text_form(const Value& value);
 
 namespace {
 

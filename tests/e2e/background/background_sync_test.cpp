@@ -105,7 +105,9 @@ TEST_F(BackgroundFixture, DeliversEveryRowWithItsBodyAndRunsOnFromTheSavedWaterm
 
     // Each row once, except those equal to a watermark, which the >= condition sends again.
     for (const auto& [id, count] : ids_in_bulk_bodies(server_.requests("/bulk"))) {
-        if (id != 20 && id != 23) EXPECT_EQ(count, 1) << "row " << id;
+        if (id != 20 && id != 23) {
+            EXPECT_EQ(count, 1) << "row " << id;
+        }
     }
     const Json saved = read_file_json("api_config.json");
     ASSERT_EQ(saved.size(), 2u);

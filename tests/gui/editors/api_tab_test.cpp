@@ -1,6 +1,8 @@
 // The API configuration list: loading, the table, and edit windows applied, cancelled
 // or outrun by removals, always by _id.
 
+#include <set>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,7 +63,7 @@ protected:
 
     RecordingDialogs dialogs;
     std::vector<Json> saves;
-    ApiTab tab{dialogs, counting_ids(), [this](const Json& list) { saves.push_back(list); }, nullptr, fixed_today()};
+    ApiTab tab{dialogs, [this](const Json& list) { saves.push_back(list); }, nullptr, fixed_today()};
 };
 
 TEST_F(ApiTabTest, LoadTakesAnArrayOneRecordOrNothing) {
@@ -87,11 +89,24 @@ TEST_F(ApiTabTest, LoadAddsVerifySslAndDistinctIdsAfterTheStoredKeys) {
         {"url": "d", "_id": 7},
         5
     ])"));
-    EXPECT_EQ(tab.export_config().dump(), Json::parse(R"([
-        {"url": "a", "extra": 1, "verify_ssl": true, "_id": "id-1"},
+    Json configs = tab.export_config();
+    ASSERT_EQ(configs.size(), 4U);
+    std::set<std::string> distinct;
+    for (Json& record : configs) {
+        if (record["_id"] != "kept" || record["url"] == "b") {
+            distinct.insert(record["_id"].get<std::string>());
+        }
+        if (record["url"] != "b") {
+            EXPECT_TRUE(is_fresh_id(record["_id"])) << record.dump();
+            record["_id"] = "fresh";
+        }
+    }
+    EXPECT_EQ(distinct.size(), 4U);
+    EXPECT_EQ(configs.dump(), Json::parse(R"([
+        {"url": "a", "extra": 1, "verify_ssl": true, "_id": "fresh"},
         {"url": "b", "verify_ssl": false, "_id": "kept"},
-        {"_id": "id-2", "url": "c", "verify_ssl": true},
-        {"url": "d", "_id": "id-3", "verify_ssl": true}
+        {"_id": "fresh", "url": "c", "verify_ssl": true},
+        {"url": "d", "_id": "fresh", "verify_ssl": true}
     ])").dump());
 }
 
@@ -139,8 +154,10 @@ TEST_F(ApiTabTest, AddAppendsWithAFreshIdAndSaves) {
     settle();
 
     EXPECT_TRUE(tab.findChildren<EditWindow*>().isEmpty());
-    EXPECT_EQ(ids(), (std::vector<std::string>{"first", "id-1"}));
+    ASSERT_EQ(ids().size(), 2U);
+    EXPECT_EQ(ids()[0], "first");
     const Json& added = tab.export_config()[1];
+    EXPECT_TRUE(is_fresh_id(added["_id"]));
     EXPECT_EQ(added["url"], "http://127.0.0.1/new");
     EXPECT_EQ(added.items().begin().key(), "url");
     EXPECT_EQ((--added.end()).key(), "_id") << "_id comes last";

@@ -200,7 +200,8 @@ TEST_F(TestConnectionTest, MySqlSucceedsAndReportsTheClientsRefusal) {
     ASSERT_EQ(dialogs.shown.size(), 2U);
     EXPECT_EQ(dialogs.shown[1].kind, "error");
     EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("Connection Failed"));
-    EXPECT_TRUE(dialogs.shown[1].text.startsWith(QStringLiteral("❌ Access denied"))) << dialogs.shown[1].text.toStdString();
+    EXPECT_TRUE(dialogs.shown[1].text.startsWith(QStringLiteral("❌ ")));
+    EXPECT_TRUE(dialogs.shown[1].text.contains(QStringLiteral("Access denied"))) << dialogs.shown[1].text.toStdString();
     EXPECT_TRUE(saves.empty()) << "testing saves nothing";
 }
 

@@ -5,10 +5,10 @@
 
 #include <QDate>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 #include "config/json_file.h"
-#include "editors/api_list.h"
 #include "editors/month_choices.h"
 #include "support/qt_gtest_print.h"
 #include "support/recording_dialogs.h"
@@ -21,9 +21,11 @@ inline editors::Today fixed_today(int year = 2024, int month = 3, int day = 15) 
     return [=] { return QDate(year, month, day); };
 }
 
-// Ids "id-1", "id-2", ... so that tests can name them.
-inline editors::IdMaker counting_ids() {
-    return [next = 0]() mutable { return "id-" + std::to_string(++next); };
+// A fresh configuration identity: a version-4 UUID in its 36-character form.
+inline bool is_fresh_id(const Json& id) {
+    static const QRegularExpression uuid4(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    return id.is_string() && uuid4.match(QString::fromStdString(id.get<std::string>())).hasMatch();
 }
 
 inline QString cell(const QTreeWidget& table, int row, int column) {

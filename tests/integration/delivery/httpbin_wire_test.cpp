@@ -78,6 +78,11 @@ TEST(Httpbin, JsonBodyWithAnyMethod) {
     }
 }
 
+TEST(Httpbin, HeadIsAnsweredWithoutWaitingForTheAnnouncedBody) {
+    HttpSession session({"HEAD", httpbin("/anything"), {}, 2, true});
+    EXPECT_EQ(session.send("{}").status, 200);
+}
+
 TEST(Httpbin, FormArrayCarriesSpacedJsonText) {
     const std::vector<Payload> payloads{punch, {{"id", std::int64_t{2}}}};
     const Headers headers{{"Content-Type", "application/x-www-form-urlencoded"}};

@@ -1,12 +1,14 @@
 // Start at logon through an XDG autostart entry, in a scratch configuration home.
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "config/config_dir.h"
 #include "platform/autostart.h"
 #include "platform/launch_target.h"
 
@@ -115,12 +117,16 @@ TEST_F(XdgAutostart, WithoutAConfigurationHomeThereIsNoAutostart) {
     EXPECT_FALSE(mlvutil::autostart_enabled());
 }
 
-// A real program installed under a path with blanks registers itself quoted.
+// A real program installed under a path with blanks registers itself quoted, with no
+// arguments.
 TEST(AutostartQuoting, ProgramInAFolderWithBlanks) {
     mlv::test::ScratchDir dir;
     const auto program = dir.path() / "Program Files" / "Marlevo Sync" / "platform_probe";
     fs::create_directories(program.parent_path());
     fs::copy_file(MLV_PLATFORM_PROBE, program);
+    // Installed, as the configuration library sees it too.
+    ASSERT_NE(mlv::config::choose_config_dir(std::nullopt, program, std::nullopt),
+              program.parent_path() / ".vari_dizu_vuv");
     const std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", dir.path().string()}};
 
     const auto quoted = "\"" + program.string() + "\"";

@@ -30,7 +30,7 @@ TEST(Base64url, RejectsAllButCanonicalText) {
     }
 }
 
-// The published specification's own example token.
+// The example token published with the Fernet format.
 const std::string spec_key = "cw_0x689RpI-jtRR7oE8h_eQsKImvJapLeSbXpwF4e4=";
 const std::string spec_token =
     "gAAAAAAdwJ6wAAECAwQFBgcICQoLDA0ODy021cpGVWKZ_eEwCGM4BLLF_5CV9dOPmrhuVUPgJobwOz7JcbmrR64jVmpU4IwqDA==";

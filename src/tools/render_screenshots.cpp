@@ -83,7 +83,6 @@ int main(int argc, char** argv) {
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     NoDialogs dialogs;
     const auto today = [] { return sample_day; };
-    const auto no_new_ids = [] { return std::string("00000000-0000-4000-8000-000000000000"); };
     bool ok = true;
 
     mlv::editors::DatabaseDetailsTab mysql_tab(dialogs);
@@ -100,7 +99,7 @@ int main(int argc, char** argv) {
     sql_server_tab.form().user->setText(QStringLiteral("sync_reader"));
     ok &= save(sql_server_tab, folder, "database_tab_sql_server.png");
 
-    mlv::editors::ApiTab api_tab(dialogs, no_new_ids, {}, nullptr, today);
+    mlv::editors::ApiTab api_tab(dialogs, {}, nullptr, today);
     api_tab.resize(1020, 460);
     api_tab.load(sample_configs());
     api_tab.table()->topLevelItem(0)->setSelected(true);
