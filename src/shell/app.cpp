@@ -29,11 +29,10 @@ constexpr int tray_setup_delay_ms = 1200;
 
 }  // namespace
 
-App::App(editors::Dialogs& dialogs, PlatformChecks checks, editors::IdMaker new_id, QWidget* parent)
+App::App(editors::Dialogs& dialogs, PlatformChecks checks, QWidget* parent)
     : QMainWindow(parent),
       dialogs_(dialogs),
       checks_(std::move(checks)),
-      new_id_(std::move(new_id)),
       engine_([this] { return get_db_conf(); }, [this] { return get_api_conf(); },
               [this](const std::string& message) { enqueue_status(message); },
               [this](const std::vector<config::Json>& configs) { _update_api_conf(configs); }) {
@@ -77,7 +76,7 @@ void App::_build_ui() {
     db_tab_ = new editors::DatabaseDetailsTab(
         dialogs_, [this](const config::Json& record) { _save_db_conf(record); }, notebook_);
     api_tab_ = new editors::ApiTab(
-        dialogs_, new_id_, [this](const config::Json& sequence) { _save_api_conf(sequence); }, notebook_);
+        dialogs_, [this](const config::Json& sequence) { _save_api_conf(sequence); }, notebook_);
     notebook_->addTab(db_tab_, QStringLiteral("Database"));
     notebook_->addTab(api_tab_, QStringLiteral("API Configuration"));
 

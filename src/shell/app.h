@@ -37,7 +37,7 @@ class App : public QMainWindow {
 public:
     // The interactive start after the administrator gate: the window on its login
     // page, the stored files loaded, continuous sync 300 ms and the tray 1200 ms later.
-    App(editors::Dialogs& dialogs, PlatformChecks checks, editors::IdMaker new_id, QWidget* parent = nullptr);
+    App(editors::Dialogs& dialogs, PlatformChecks checks, QWidget* parent = nullptr);
     ~App() override;
 
     void showHideLogin(bool show_login);
@@ -87,7 +87,6 @@ private:
 
     editors::Dialogs& dialogs_;
     PlatformChecks checks_;
-    editors::IdMaker new_id_;
     StatusQueue status_queue_;
     std::atomic<bool> auto_enabled_{false};
     SyncThreads sync_threads_;

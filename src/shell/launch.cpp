@@ -8,7 +8,6 @@
 #include "editors/qt_dialogs.h"
 #include "shell/admin_gate.h"
 #include "shell/app.h"
-#include "config/records.h"
 #include "shell/platform_checks.h"
 
 namespace mlv::shell {
@@ -24,7 +23,7 @@ int launch_main_app(int& argc, char** argv) {
     editors::QtDialogs dialogs;
     PlatformChecks checks = system_checks();
     if (!pass_admin_gate(checks, dialogs)) return 0;
-    App app(dialogs, std::move(checks), config::new_config_id);
+    App app(dialogs, std::move(checks));
     app.show();
     return application.exec();
 }

@@ -38,7 +38,7 @@ void ShellTest::SetUp() {
 void ShellTest::TearDown() { app.reset(); }
 
 shell::App& ShellTest::make_app() {
-    app = std::make_unique<shell::App>(dialogs, platform.checks(), config::new_config_id);
+    app = std::make_unique<shell::App>(dialogs, platform.checks());
     return *app;
 }
 
