@@ -4,6 +4,7 @@
 
 #include "config/config_dir.h"
 #include "shell/background_mode.h"
+#include "shell/launch.h"
 
 namespace {
 
@@ -23,11 +24,11 @@ int main(int argc, char** argv) {
         std::cerr << "Cannot create the configuration folder: " << e.what() << '\n';
         return 1;
     }
+    if (!has_background_switch(argc, argv)) return mlv::shell::launch_main_app(argc, argv);
     try {
-        if (has_background_switch(argc, argv)) return mlv::shell::run_background_mode();
+        return mlv::shell::run_background_mode();
     } catch (const std::exception& e) {
         std::cerr << "Background mode failed: " << e.what() << '\n';
         return 1;
     }
-    return 0;
 }

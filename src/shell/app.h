@@ -1,0 +1,108 @@
+#pragma once
+// The main window: login page, the two editor tabs, the bottom bar and the status
+// pane; it owns the engine and the threads that run it.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include "config/json_file.h"
+#include "editors/api_list.h"
+#include "engine/sync/sync_engine.h"
+#include "shell/platform_checks.h"
+#include "shell/status_queue.h"
+#include "shell/sync_threads.h"
+
+class QTabWidget;
+
+namespace mlv::editors {
+class ApiTab;
+class DatabaseDetailsTab;
+class Dialogs;
+}  // namespace mlv::editors
+
+namespace mlv::shell {
+
+class BottomBar;
+class LoginPage;
+class StatusPane;
+class Tray;
+
+class App : public QMainWindow {
+    Q_OBJECT
+public:
+    // The interactive start after the administrator gate: the window on its login
+    // page, the stored files loaded, continuous sync 300 ms and the tray 1200 ms later.
+    App(editors::Dialogs& dialogs, PlatformChecks checks, QWidget* parent = nullptr);
+    ~App() override;
+
+    void showHideLogin(bool show_login);
+
+    // The engine's callbacks; callable from any thread.
+    config::Json get_db_conf();
+    std::vector<config::Json> get_api_conf();
+    void enqueue_status(const std::string& message);
+    void _update_api_conf(const std::vector<config::Json>& configs);
+
+    void handle_login();
+    void _drain_status();
+    void _run_once_now();
+    void _start_auto();
+    void _stop_auto();
+    void _save_auto_conf();
+    void _save_all();
+    void _clear_logs();
+    void _toggle_autostart();
+
+    void _setup_tray_icon();
+    void minimize_to_tray();
+    void show_window();
+    void _restore_and_show_login();
+    [[noreturn]] void exit_from_tray();
+
+    const std::atomic<bool>& auto_enabled() const { return auto_enabled_; }
+    // Whether the continuous-sync thread of the last Start is still running.
+    bool auto_sync_thread_alive() const { return auto_thread_ && auto_thread_->load(); }
+    LoginPage* login_page() const { return login_page_; }
+    QTabWidget* notebook() const { return notebook_; }
+    editors::DatabaseDetailsTab* db_tab() const { return db_tab_; }
+    editors::ApiTab* api_tab() const { return api_tab_; }
+    BottomBar* bottom_bar() const { return bottom_bar_; }
+    StatusPane* status_pane() const { return status_pane_; }
+    Tray* tray() const { return tray_.get(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _build_ui();
+    void _load_configs();
+    void _save_db_conf(const config::Json& record);
+    void _save_api_conf(const config::Json& sequence);
+    void _try_tray_setup(int attempts_left);
+
+    editors::Dialogs& dialogs_;
+    PlatformChecks checks_;
+    StatusQueue status_queue_;
+    std::atomic<bool> auto_enabled_{false};
+    SyncThreads sync_threads_;
+    SyncThreads::Alive auto_thread_;
+    engine::SyncEngine engine_;
+    std::unique_ptr<Tray> tray_;
+
+    QWidget* main_view_ = nullptr;
+    QWidget* login_view_ = nullptr;
+    LoginPage* login_page_ = nullptr;
+    QTabWidget* notebook_ = nullptr;
+    editors::DatabaseDetailsTab* db_tab_ = nullptr;
+    editors::ApiTab* api_tab_ = nullptr;
+    BottomBar* bottom_bar_ = nullptr;
+    StatusPane* status_pane_ = nullptr;
+    QTimer drain_timer_;
+};
+
+}  // namespace mlv::shell

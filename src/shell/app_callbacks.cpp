@@ -1,0 +1,64 @@
+// The engine's four callbacks and the saves behind them.
+#include <iostream>
+
+#include "config/config_dir.h"
+#include "editors/api_tab.h"
+#include "editors/db_details_tab.h"
+#include "editors/dialogs.h"
+#include "shell/app.h"
+#include "shell/app_title.h"
+#include "shell/db_form_record.h"
+#include "shell/ui_thread.h"
+
+namespace mlv::shell {
+
+config::Json App::get_db_conf() {
+    // The form is read on the UI thread; the key derivations of the protection run
+    // here, so that a run does not hold up the window.
+    config::Json record = call_on_ui_thread(this, [this] { return read_db_form(*db_tab_); });
+    protect_credentials(record);
+    return record;
+}
+
+std::vector<config::Json> App::get_api_conf() {
+    return call_on_ui_thread(this, [this] {
+        const config::Json& configs = api_tab_->export_config();
+        return std::vector<config::Json>(configs.begin(), configs.end());
+    });
+}
+
+void App::enqueue_status(const std::string& message) {
+    status_queue_.put(message);
+}
+
+void App::_update_api_conf(const std::vector<config::Json>& configs) {
+    call_on_ui_thread(this, [this, &configs] {
+        for (const config::Json& given : configs) api_tab_->update_last_run_filters(given);
+        _save_api_conf(api_tab_->export_config());
+        api_tab_->refresh_tree();
+        enqueue_status("✅ API configs updated with new Last Run Filters.");
+    });
+}
+
+void App::_save_db_conf(const config::Json& record) {
+    config::save_json(config::config_file("db_config.json"), record);
+    enqueue_status("Database config saved.");
+}
+
+void App::_save_api_conf(const config::Json& sequence) {
+    config::save_json(config::config_file("api_config.json"), sequence);
+    enqueue_status("API config saved.");
+}
+
+void App::_save_all() {
+    try {
+        _save_db_conf(db_tab_->export_config());
+        _save_api_conf(api_tab_->export_config());
+    } catch (const std::exception& e) {
+        std::cerr << "Save All failed: " << e.what() << '\n';
+        return;
+    }
+    dialogs_.info(this, QString::fromUtf8(app_title), QStringLiteral("All configurations saved successfully!"));
+}
+
+}  // namespace mlv::shell

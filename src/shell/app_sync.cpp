@@ -1,0 +1,50 @@
+// Run Once Now, Start Auto Sync and Stop.
+#include <iostream>
+
+#include <QLineEdit>
+
+#include "editors/dialogs.h"
+#include "shell/app.h"
+#include "shell/app_title.h"
+#include "config/config_dir.h"
+#include "config/records.h"
+#include "shell/interval_field.h"
+#include "shell/bottom_bar.h"
+
+namespace mlv::shell {
+
+void App::_run_once_now() {
+    sync_threads_.start([this] { engine_.run_once(); });
+}
+
+void App::_start_auto() {
+    if (auto_sync_thread_alive()) {
+        dialogs_.info(this, QString::fromUtf8(app_title), QStringLiteral("Sync already running."));
+        return;
+    }
+    auto_enabled_ = true;
+    _save_auto_conf();
+    engine_.clear_stop();
+    auto_thread_ = sync_threads_.start([this] { engine_.run_forever(); });
+    bottom_bar_->show_auto_sync(true);
+    enqueue_status("Auto sync started (using per-API intervals).");
+}
+
+void App::_stop_auto() {
+    engine_.stop();
+    auto_enabled_ = false;
+    _save_auto_conf();
+    bottom_bar_->show_auto_sync(false);
+    enqueue_status("Stopped auto sync...");
+}
+
+void App::_save_auto_conf() {
+    try {
+        config::save_json(config::config_file("auto_config.json"),
+                          config::make_auto_config(auto_enabled_, interval_min_from_field(bottom_bar_->interval()->text())));
+    } catch (const std::exception& e) {
+        std::cerr << "Failed to save auto_config.json: " << e.what() << '\n';
+    }
+}
+
+}  // namespace mlv::shell

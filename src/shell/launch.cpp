@@ -1,0 +1,31 @@
+#include "shell/launch.h"
+
+#include <iostream>
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+#include "editors/qt_dialogs.h"
+#include "shell/admin_gate.h"
+#include "shell/app.h"
+#include "shell/platform_checks.h"
+
+namespace mlv::shell {
+
+int launch_main_app(int& argc, char** argv) {
+    QApplication application(argc, argv);
+    // The window hides instead of closing and the tray menu is the way out: closing
+    // a dialog or the menu while the window is hidden must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    std::cout << (QSystemTrayIcon::isSystemTrayAvailable() ? "Tray support available." : "Tray support not available.")
+              << std::endl;
+
+    editors::QtDialogs dialogs;
+    PlatformChecks checks = system_checks();
+    if (!pass_admin_gate(checks, dialogs)) return 0;
+    App app(dialogs, std::move(checks));
+    app.show();
+    return application.exec();
+}
+
+}  // namespace mlv::shell

@@ -1,0 +1,9 @@
+#pragma once
+// The interactive start: the administrator gate, then the window and its event loop.
+
+namespace mlv::shell {
+
+// Runs until the process ends; returns the exit status.
+int launch_main_app(int& argc, char** argv);
+
+}  // namespace mlv::shell

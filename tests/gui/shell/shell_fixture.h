@@ -1,0 +1,91 @@
+#pragma once
+// Fakes for the window's dialogs and operating-system checks, and a fixture that
+// builds the window over a clean configuration folder.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include "config/json_file.h"
+#include "editors/dialogs.h"
+#include "shell/app.h"
+#include "shell/platform_checks.h"
+
+namespace mlv::test {
+
+struct DialogCall {
+    std::string kind;  // info, warning, error, question
+    QString title;
+    QString text;
+};
+
+class RecordingDialogs : public editors::Dialogs {
+public:
+    void info(QWidget*, const QString& title, const QString& text) override { record("info", title, text); }
+    void warning(QWidget*, const QString& title, const QString& text) override { record("warning", title, text); }
+    void error(QWidget*, const QString& title, const QString& text) override { record("error", title, text); }
+    bool question(QWidget*, const QString& title, const QString& text) override {
+        record("question", title, text);
+        return answer;
+    }
+
+    std::vector<DialogCall> calls;
+    bool answer = false;
+    // Runs as each dialog opens.
+    std::function<void(const DialogCall&)> on_open;
+
+private:
+    void record(const char* kind, const QString& title, const QString& text) {
+        calls.push_back({kind, title, text});
+        if (on_open) on_open(calls.back());
+    }
+};
+
+struct LoginCall {
+    std::string username;
+    std::string password;
+    std::string domain;
+};
+
+// The operating system as the tests want it; the checks record how they were used.
+struct FakePlatform {
+    bool admin = true;
+    mlvutil::LoginOutcome outcome = mlvutil::LoginOutcome::administrator;
+    mlvutil::AutostartResult autostart_result{true, "Auto-start enabled."};
+    bool autostart_on = false;
+    std::function<bool()> tray = [] { return true; };
+
+    std::vector<LoginCall> logins;
+    std::vector<bool> autostart_requests;
+    std::atomic<int> tray_queries{0};
+
+    shell::PlatformChecks checks();
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    shell::App& make_app();
+    // Drains the status queue and gives the whole pane.
+    QString pane();
+    void write_config(const std::string& name, const config::Json& value);
+    config::Json read_config(const std::string& name);
+    bool config_exists(const std::string& name);
+
+    RecordingDialogs dialogs;
+    FakePlatform platform;
+    std::unique_ptr<shell::App> app;
+};
+
+// An API configuration with the given id and URL.
+config::Json api_config(const std::string& id, const std::string& url);
+
+}  // namespace mlv::test
