@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/clock/local_clock.h"
 #include "engine/text/blanks.h"
 #include "engine/values/text_form.h"
 
@@ -59,13 +60,7 @@ Value field_value(const FieldRule& rule, const Row& row) {
 }
 
 std::string local_time_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = local_now();
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
     return buffer;

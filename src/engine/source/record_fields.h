@@ -15,7 +15,7 @@ std::string text_field(const config::Json& record, const char* key, std::string_
 // True for true, non-zero numbers and non-empty texts, arrays and objects.
 bool truthy_field(const config::Json& record, const char* key);
 
-// Without leading and trailing blanks (space, tab, line breaks).
+// Without leading and trailing blanks (see engine/text/blanks.h).
 std::string trimmed(std::string_view text);
 
 }  // namespace mlv::engine

@@ -10,12 +10,14 @@
 
 #include "config/installation.h"
 #include "config/sync_log.h"
+#include "engine/clock/local_clock.h"
 #include "engine/connectivity/has_internet.h"
 #include "engine/delivery/payloads.h"
 #include "engine/delivery/send_to_api.h"
 #include "engine/delivery/url_mask.h"
 #include "engine/source/fetch_rows.h"
 #include "engine/sync/column_list.h"
+#include "engine/text/blanks.h"
 #include "engine/values/whole_number.h"
 #include "engine/watermark/last_run_filters.h"
 
@@ -27,25 +29,12 @@ using config::Json;
 constexpr int default_wait_seconds = 5;
 
 Date local_today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = local_now();
     return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 std::string text_of(const Json& value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
 }
 
 // Only the exact text "No" skips a configuration; only the exact "Yes" (or no key) counts for the wait.
@@ -192,7 +181,7 @@ void SyncEngine::_run(RunTrace& trace) {
 Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string& position, RunTrace& trace) {
     const auto url = api_conf.find("url");
     log(position + " Processing API: " + (url == api_conf.end() ? std::string("No URL") : masked_url(text_of(*url))));
-    if (url == api_conf.end() || trimmed(text_of(*url)).empty()) {
+    if (url == api_conf.end() || trim_blanks(text_of(*url)).empty()) {
         log("Skipping: URL is empty.");
         return api_conf;
     }

@@ -23,7 +23,7 @@ using config::Json;
 using test::column;
 using test::fetch;
 using test::fetch_error;
-using test::LogLines;
+using test::RecordingLogger;
 using test::mariadb_run;
 using Lines = std::vector<std::string>;
 
@@ -73,7 +73,7 @@ TEST(MySqlSource, EveryValueKindArrivesTyped) {
                  "'{\"a\": 1}', 'b')",
                  "INSERT INTO src_kinds (id, big_u) VALUES (2, 9223372036854775808)",
                  "INSERT INTO src_kinds (id) VALUES (3)"});
-    LogLines log;
+    RecordingLogger log;
     const Rows rows = fetch(test::mysql_db_conf(), {{"custom_sql", "SELECT * FROM src_kinds ORDER BY id"}}, log);
     ASSERT_EQ(rows.size(), 3u);
 
@@ -127,7 +127,7 @@ TEST(MySqlSource, WorkedExampleFetchesTheOldestRowsAboveTheWatermark) {
     }
     mariadb_run(statements);
 
-    LogLines log;
+    RecordingLogger log;
     const Json api_conf{{"use_dynamic_table", true},
                         {"table_pattern", "src_attendance_{YYYY_MM}"},
                         {"target_month", "2024-03"},
@@ -169,7 +169,7 @@ TEST(MySqlSource, LimitsAndFilters) {
          ids({3, 4})},
     };
     for (const auto& c : cases) {
-        LogLines log;
+        RecordingLogger log;
         EXPECT_EQ(column(fetch(db_conf, c.api_conf, log), "id"), c.ids) << c.name;
     }
 }
@@ -179,7 +179,7 @@ TEST(MySqlSource, QuotedNamesAndLiteralPlaceholders) {
     mariadb_run({"DROP TABLE IF EXISTS `src_odd``name`", "CREATE TABLE `src_odd``name` (`we``ird` INT, `v` VARCHAR(5))",
                  "INSERT INTO `src_odd``name` VALUES (1, 'a'), (2, 'b'), (3, 'c')"});
     const Json db_conf = test::mysql_db_conf();
-    LogLines log;
+    RecordingLogger log;
     const Rows odd =
         fetch(db_conf, {{"table_name", "src_odd`name"}, {"last_run_filters", {{"we`ird", "2"}}}}, log);
     EXPECT_EQ(column(odd, "v"), (std::vector<Value>{Text{"b"}, Text{"c"}}));
@@ -200,13 +200,13 @@ TEST(MySqlSource, FailureOnceConnectedIsLoggedAndNothingIsCommitted) {
     make_punches("src_punches_commit");
     const Json db_conf = test::mysql_db_conf();
     {
-        LogLines log;
+        RecordingLogger log;
         const std::string error = fetch_error(db_conf, {{"table_name", "src_no_such_table"}}, log);
         EXPECT_EQ(error, "1146 (42S02): Table 'mlv_test.src_no_such_table' doesn't exist");
         EXPECT_EQ(log.lines().back(), "Database Error: " + error);
     }
     {
-        LogLines log;
+        RecordingLogger log;
         const std::string error = fetch_error(db_conf, {{"custom_sql", "DELETE FROM src_punches_commit"}}, log);
         EXPECT_EQ(error, "No result set to fetch from.");
         EXPECT_EQ(log.lines(), (Lines{"Using Custom SQL: DELETE FROM src_punches_commit...",
@@ -216,7 +216,7 @@ TEST(MySqlSource, FailureOnceConnectedIsLoggedAndNothingIsCommitted) {
         EXPECT_EQ(test::mariadb_count("src_punches_commit"), 30);
     }
     {
-        LogLines log;
+        RecordingLogger log;
         const std::string error =
             fetch_error(db_conf, {{"custom_sql", "SELECT id FROM src_punches_commit WHERE id = ?"}, {"limit", "all"}},
                         log);
@@ -248,11 +248,11 @@ TEST(MySqlSource, FailureBeforeConnectingIsNotADatabaseError) {
     for (const auto& c : cases) {
         Json db_conf = test::mysql_db_conf();
         db_conf.update(c.changes);
-        LogLines log;
+        RecordingLogger log;
         EXPECT_TRUE(fetch_error(db_conf, api_conf, log).starts_with(c.error_start)) << c.name;
         EXPECT_EQ(log.lines(), c.lines) << c.name;
     }
-    LogLines log;
+    RecordingLogger log;
     EXPECT_EQ(fetch_error(test::mysql_db_conf(), {{"table_name", " "}}, log),
               "No table name, custom SQL, or dynamic configuration provided.");
     EXPECT_TRUE(log.lines().empty());
@@ -261,7 +261,7 @@ TEST(MySqlSource, FailureBeforeConnectingIsNotADatabaseError) {
 TEST(MySqlSource, QueryTimeOutEndsAStatementThatNeverAnswers) {
     config::InstallationSettings settings;
     settings.db_query_timeout = 1;
-    LogLines log;
+    RecordingLogger log;
     const std::string error =
         fetch_error(test::mysql_db_conf(), {{"custom_sql", "SELECT SLEEP(5) AS s"}}, log, settings);
     EXPECT_TRUE(error.starts_with("2013 (HY000):")) << error;
@@ -284,7 +284,7 @@ TEST(MySqlSource, ConnectTimeOutEndsAServerThatNeverGreets) {
     config::InstallationSettings settings;
     settings.db_connect_timeout = 1;
     settings.db_query_timeout = 3600;
-    LogLines log;
+    RecordingLogger log;
     const std::string error = fetch_error(db_conf, {{"table_name", "punches"}}, log, settings);
     close(silent);
     EXPECT_TRUE(error.starts_with("2013 (HY000):")) << error;

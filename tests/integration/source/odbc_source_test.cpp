@@ -22,7 +22,7 @@ using config::Json;
 using test::column;
 using test::fetch;
 using test::fetch_error;
-using test::LogLines;
+using test::RecordingLogger;
 using Lines = std::vector<std::string>;
 
 constexpr std::int64_t kSecond = 1'000'000;
@@ -70,7 +70,7 @@ protected:
 };
 
 TEST_F(SqliteOdbc, SchemaQualifiedTableWithFilterAndOrder) {
-    LogLines log;
+    RecordingLogger log;
     const Json api_conf{{"table_name", "dbo.AttLogs"}, {"last_run_filters", {{"Id", "1"}}}, {"limit", "none"}};
     const Rows rows = fetch(db_conf(), api_conf, log);
     EXPECT_EQ(column(rows, "Id"), (std::vector<Value>{std::int64_t{2}, std::int64_t{3}, std::int64_t{4}}));
@@ -82,7 +82,7 @@ TEST_F(SqliteOdbc, SchemaQualifiedTableWithFilterAndOrder) {
 }
 
 TEST_F(SqliteOdbc, ValuesArriveTypedWithWideText) {
-    LogLines log;
+    RecordingLogger log;
     const Rows rows = fetch(db_conf(), {{"custom_sql", "select * from AttLogs where Id = 3"}}, log);
     ASSERT_EQ(rows.size(), 1u);
     const Row expected{
@@ -106,7 +106,7 @@ TEST_F(SqliteOdbc, ValuesArriveTypedWithWideText) {
 }
 
 TEST_F(SqliteOdbc, HostileValuesStayValues) {
-    LogLines log;
+    RecordingLogger log;
     const Json hostile{{"table_name", "AttLogs"}, {"last_run_filters", {{"Name", "zzz' OR '1'='1"}}}, {"limit", "-"}};
     const Rows by_name = fetch(db_conf(), hostile, log);
     EXPECT_TRUE(by_name.empty());
@@ -122,14 +122,14 @@ TEST_F(SqliteOdbc, HostileValuesStayValues) {
 }
 
 TEST_F(SqliteOdbc, FailureOnceConnectedIsLoggedAndNothingIsCommitted) {
-    LogLines log;
+    RecordingLogger log;
     const std::string error = fetch_error(db_conf(), {{"custom_sql", "delete from AttLogs"}}, log);
     EXPECT_EQ(error, "No result set to fetch from.");
     EXPECT_EQ(log.lines().back(), "Database Error: No result set to fetch from.");
-    LogLines again;
+    RecordingLogger again;
     EXPECT_EQ(fetch(db_conf(), {{"custom_sql", "select Id from AttLogs"}}, again).size(), 4u);
 
-    LogLines missing;
+    RecordingLogger missing;
     const std::string no_table = fetch_error(db_conf(), {{"custom_sql", "select * from Nowhere"}}, missing);
     EXPECT_NE(no_table.find("no such table: Nowhere"), std::string::npos) << no_table;
     EXPECT_EQ(missing.lines().back(), "Database Error: " + no_table);
@@ -138,7 +138,7 @@ TEST_F(SqliteOdbc, FailureOnceConnectedIsLoggedAndNothingIsCommitted) {
 TEST_F(SqliteOdbc, MissingDriverIsAConnectionFailure) {
     Json record = db_conf();
     record["driver"] = "{No Such Driver}";
-    LogLines log;
+    RecordingLogger log;
     const std::string error = fetch_error(record, {{"table_name", "AttLogs"}}, log);
     EXPECT_NE(error.find("Can't open lib 'No Such Driver'"), std::string::npos) << error;
     EXPECT_EQ(log.lines(), Lines{"Using Static Table: AttLogs"});
@@ -154,7 +154,7 @@ TEST(MariaDbOdbc, SignsInAndDeliversTypedValues) {
                        "INSERT INTO src_odbc_kinds VALUES (7, 18446744073709551615, 1.1, -0.5, "
                        "'2024-05-01 08:00:00.000001', '2024-05-01', '08:30:00.25', '-30:00:00', 'Zoë 😀', x'00ff'), "
                        "(8, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"});
-    LogLines log;
+    RecordingLogger log;
     const Rows rows = fetch(test::mariadb_odbc_db_conf(),
                             {{"custom_sql", "select * from src_odbc_kinds order by id"}, {"limit", 1}}, log);
     ASSERT_EQ(rows.size(), 2u);
@@ -182,7 +182,7 @@ TEST(MariaDbOdbc, SignsInAndDeliversTypedValues) {
 TEST(MariaDbOdbc, WrongPasswordIsAConnectionFailure) {
     Json record = test::mariadb_odbc_db_conf();
     record["password"] = mlvutil::encrypt_value("p;w{d}x 2");
-    LogLines log;
+    RecordingLogger log;
     const std::string error = fetch_error(record, {{"custom_sql", "select 1"}}, log);
     EXPECT_NE(error.find("Access denied"), std::string::npos) << error;
     EXPECT_EQ(log.lines(), Lines{"Using Custom SQL: select 1..."});

@@ -135,12 +135,12 @@ long long mariadb_count(const std::string& table) {
     return count;
 }
 
-engine::Rows fetch(const config::Json& db_conf, const config::Json& api_conf, LogLines& log,
+engine::Rows fetch(const config::Json& db_conf, const config::Json& api_conf, RecordingLogger& log,
                    const config::InstallationSettings& settings) {
     return engine::_fetch_rows(db_conf, api_conf, log, settings, engine::Date{2024, 5, 17});
 }
 
-std::string fetch_error(const config::Json& db_conf, const config::Json& api_conf, LogLines& log,
+std::string fetch_error(const config::Json& db_conf, const config::Json& api_conf, RecordingLogger& log,
                         const config::InstallationSettings& settings) {
     try {
         fetch(db_conf, api_conf, log, settings);

@@ -10,7 +10,7 @@
 #include "config/installation.h"
 #include "config/json_file.h"
 #include "engine/source/fetch_rows.h"
-#include "support/log_lines.h"
+#include "support/recording_logger.h"
 
 namespace mlv::engine {
 
@@ -42,11 +42,11 @@ void mariadb_run(const std::vector<std::string>& statements);
 long long mariadb_count(const std::string& table);
 
 // _fetch_rows for 17 May 2024 with the default time-outs unless given.
-engine::Rows fetch(const config::Json& db_conf, const config::Json& api_conf, LogLines& log,
+engine::Rows fetch(const config::Json& db_conf, const config::Json& api_conf, RecordingLogger& log,
                    const config::InstallationSettings& settings = {});
 
 // The text of `what()` of the error fetch throws, or "" when it throws none.
-std::string fetch_error(const config::Json& db_conf, const config::Json& api_conf, LogLines& log,
+std::string fetch_error(const config::Json& db_conf, const config::Json& api_conf, RecordingLogger& log,
                         const config::InstallationSettings& settings = {});
 
 // The values of one column, in row order.

@@ -11,7 +11,7 @@
 #include "engine/source/row_limit.h"
 #include "engine/source/source_choice.h"
 #include "engine/source/statement.h"
-#include "support/log_lines.h"
+#include "support/recording_logger.h"
 
 namespace mlv::engine {
 namespace {
@@ -37,7 +37,7 @@ struct Built {
 };
 
 Built build(Dialect dialect, const Json& api_conf, Date today = kToday) {
-    test::LogLines log;
+    test::RecordingLogger log;
     const Source source = choose_source(api_conf, dialect, today, log);
     const auto limit = row_limit(api_conf, log);
     Statement statement = finish_statement(source, dialect, api_conf, limit, log);
@@ -237,11 +237,11 @@ TEST(Statement, MonthPlaceholders) {
         if (!month.target.is_null()) {
             api_conf["target_month"] = month.target;
         }
-        test::LogLines log;
+        test::RecordingLogger log;
         const Source source = choose_source(api_conf, Dialect::mysql, month.today, log);
         EXPECT_EQ(source.statement, "SELECT * FROM `" + month.table + "`") << month.target.dump();
     }
-    test::LogLines log;
+    test::RecordingLogger log;
     const Source plain = choose_source({{"use_dynamic_table", true}, {"table_pattern", "punches"}}, Dialect::mysql,
                                        kToday, log);
     EXPECT_EQ(plain.statement, "SELECT * FROM `punches`");
@@ -253,7 +253,7 @@ TEST(Statement, SqlHeadIsCutAtThreeHundredCharacters) {
         sql += "é";
     }
     sql += "'";
-    test::LogLines log;
+    test::RecordingLogger log;
     choose_source({{"custom_sql", sql}}, Dialect::mysql, kToday, log);
     std::string head = "SELECT '";
     for (int i = 0; i < 292; ++i) {
@@ -269,7 +269,7 @@ TEST(Statement, NoSourceFailsWithoutLogging) {
         {{"use_dynamic_table", true}, {"table_pattern", ""}},
     };
     for (const Json& api_conf : configurations) {
-        test::LogLines log;
+        test::RecordingLogger log;
         try {
             choose_source(api_conf, Dialect::sql_server, kToday, log);
             ADD_FAILURE() << "no error for " << api_conf.dump();
