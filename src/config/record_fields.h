@@ -12,7 +12,7 @@ namespace mlv::config {
 
 enum class Kind {
     text,
-    flag,
+    flag,    // any stored value, read by its truth as the engine reads it
     whole,   // any stored value is handed over; only an absent key takes the default
     object,
     number,
@@ -30,6 +30,9 @@ struct Field {
     Json editor_default;
     EmptyValue empty = EmptyValue::kept;
 };
+
+// False for false, null, zero and empty texts, arrays and objects.
+bool truthy(const Json& value);
 
 // The value of `field` in `record` (a JSON object), or its default.
 Json field_value(const Json& record, std::string_view key, Kind kind, const Json& fallback, bool empty_is_absent);

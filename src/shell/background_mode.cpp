@@ -50,10 +50,8 @@ private:
 };
 
 bool auto_sync_enabled() {
-    const Json auto_conf = config::load_json(config::config_file("auto_config.json"), Json::object());
-    if (!auto_conf.is_object()) return false;
-    const auto it = auto_conf.find("auto_enabled");
-    return it != auto_conf.end() && it->is_boolean() && it->get<bool>();
+    return config::read_auto_config(config::load_json(config::config_file("auto_config.json"), Json::object()))
+        .auto_enabled;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "engine/delivery/delivery_settings.h"
 
+#include <limits>
 #include <stdexcept>
 
+#include "config/record_fields.h"
 #include "engine/text/blanks.h"
 #include "engine/values/whole_number.h"
 
@@ -29,16 +31,16 @@ long timeout_setting(const Json& api_conf) {
     if (!seconds) throw std::runtime_error("Invalid timeout " + it->dump() + ": not a whole number of seconds");
     // Zero or less would mean waiting forever in libcurl.
     if (*seconds <= 0) throw std::runtime_error("Invalid timeout " + it->dump() + ": must be greater than 0");
-    return static_cast<long>(*seconds);
+    // libcurl takes at most this many seconds (its limit in milliseconds is a 32-bit int).
+    constexpr long longest = std::numeric_limits<int>::max() / 1000;
+    return *seconds > longest ? longest : static_cast<long>(*seconds);
 }
 
 // A JSON boolean as it is; anything else by its truth (null, 0, "" and empty are false).
 bool flag_setting(const Json& api_conf, const char* key, bool fallback) {
     const auto it = api_conf.find(key);
     if (it == api_conf.end()) return fallback;
-    if (it->is_boolean()) return it->get<bool>();
-    if (it->is_number()) return it->get<double>() != 0.0;
-    return !(it->is_null() || it->empty() || (it->is_string() && it->get_ref<const std::string&>().empty()));
+    return config::truthy(*it);
 }
 
 }  // namespace

@@ -160,7 +160,8 @@ TEST_F(BackgroundFixture, WithoutConnectivityEachRunLogsOneLineAndReadsNothing) 
     write_api_configs(Json::array({api_config("b0000000-0000-4000-8000-000000000001", server_.url("/never"),
                                               "no_such_table", "single", "application/json", Json::object(),
                                               Json::object())}));
-    write_auto_config("{\"auto_enabled\": true}");
+    // Switched on by its truth, as the window reads it.
+    write_auto_config("{\"auto_enabled\": 1}");
 
     auto program = start_program();
     const std::string offline = "\xe2\x9d\x8c No internet connection detected (all checks failed)";

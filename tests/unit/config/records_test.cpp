@@ -118,15 +118,17 @@ TEST(ApiConfigReading, StoredValuesWinAndEmptyValuesFollowTheirReader) {
     EXPECT_EQ(engine.id, "abc");
 }
 
-TEST(ApiConfigReading, WrongTypesFallBackToDefaults) {
-    const Json stored = {{"url", 5}, {"verify_ssl", "false"}, {"field_mapping", "x"}, {"last_run_filters", 3},
+// Flags are read by their truth, as the engine reads them, so the editors show what a
+// run will do; other keys of the wrong type fall back to their defaults.
+TEST(ApiConfigReading, WrongTypesFallBackToDefaultsAndFlagsTakeTheirTruth) {
+    const Json stored = {{"url", 5}, {"verify_ssl", 0}, {"field_mapping", "x"}, {"last_run_filters", 3},
                          {"use_dynamic_table", 1}, {"published", false}};
     const auto config = mlv::config::read_api_config(stored, Defaults::engine);
     EXPECT_EQ(config.url, "");
-    EXPECT_TRUE(config.verify_ssl);
+    EXPECT_FALSE(config.verify_ssl);
     EXPECT_EQ(config.field_mapping, Json::object());
     EXPECT_EQ(config.last_run_filters, Json::object());
-    EXPECT_FALSE(config.use_dynamic_table);
+    EXPECT_TRUE(config.use_dynamic_table);
     EXPECT_EQ(config.published, "Yes");
 }
 
@@ -192,8 +194,9 @@ TEST(AutoConfigReading, DefaultsStoredNumbersAndTheWrittenRecord) {
     EXPECT_TRUE(stored.interval_min.is_number_float());
     EXPECT_EQ(stored.interval_min, 7.5);
 
-    const auto wrong = mlv::config::read_auto_config(Json::parse(R"({"auto_enabled": "yes", "interval_min": "9"})"));
+    const auto wrong = mlv::config::read_auto_config(Json::parse(R"({"auto_enabled": "", "interval_min": "9"})"));
     EXPECT_FALSE(wrong.auto_enabled);
+    EXPECT_TRUE(mlv::config::read_auto_config(Json::parse(R"({"auto_enabled": 1})")).auto_enabled);
     EXPECT_EQ(wrong.interval_min, 5);
     EXPECT_FALSE(mlv::config::read_auto_config(Json::array({true})).auto_enabled);
 
