@@ -145,8 +145,11 @@ int HttpSession::on_progress(void* session, curl_off_t, curl_off_t downloaded, c
 // Keeps the reason phrase of the last status line ("HTTP/1.1 404 Not Found").
 std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t count, void* session) {
     const std::string_view line(data, size * count);
+    auto& self = *static_cast<HttpSession*>(session);
+    // Header bytes are data too: the wait for the body starts afresh after them.
+    self.last_progress_ = std::chrono::steady_clock::now();
     if (line.starts_with("HTTP/")) {
-        auto& reason = static_cast<HttpSession*>(session)->response_.reason;
+        auto& reason = self.response_.reason;
         const auto status_begin = line.find(' ');
         const auto reason_begin = status_begin == std::string_view::npos ? status_begin : line.find(' ', status_begin + 1);
         reason = reason_begin == std::string_view::npos ? std::string() : std::string(line.substr(reason_begin + 1));

@@ -149,6 +149,43 @@ TEST(Delivery, ServerThatStopsAnsweringTimesOut) {
     EXPECT_EQ(logger.lines()[0], "API Error for " + server.url("/slow") + ": Timed out: no data for 1 seconds");
 }
 
+// The time-out bounds each wait for data, not the whole exchange: headers after 1.2 s,
+// then body parts 1.2 s apart, 3.6 s in all against a 2 s time-out.
+TEST(Delivery, SlowButSteadyAnswerIsNotTimedOut) {
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1200)); };
+    test::RecordingServer server;
+    server.start([&](std::size_t, const httplib::Request&, httplib::Response& response) {
+        pause();
+        response.set_chunked_content_provider("text/plain", [&](std::size_t offset, httplib::DataSink& sink) {
+            pause();
+            if (offset == 0) return sink.write("part one", 8);
+            sink.done();
+            return true;
+        });
+    });
+    test::RecordingLogger logger;
+    const std::atomic<bool> stop{false};
+    Json config = form_config(server.url("/steady"));
+    config["timeout"] = 2;
+
+    EXPECT_TRUE(deliver(numbered_payloads(1), config, logger, stop));
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(Delivery, TimeoutBeyondWhatLibcurlTakesStillWaits) {
+    test::RecordingServer server;
+    server.start([](std::size_t, const httplib::Request&, httplib::Response&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    test::RecordingLogger logger;
+    const std::atomic<bool> stop{false};
+    Json config = form_config(server.url("/api"));
+    config["timeout"] = 100'000'000'000;
+
+    EXPECT_TRUE(deliver(numbered_payloads(2), config, logger, stop));
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
 TEST(Delivery, FailuresBeforeAnyRequest) {
     test::RecordingServer server;
     server.start();
