@@ -1,6 +1,7 @@
 #include "editors/choice_box.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QWheelEvent>
 
@@ -39,6 +40,11 @@ bool ChoiceBox::eventFilter(QObject* watched, QEvent* event) {
         isEnabled()) {
         showPopup();
         return true;
+    }
+    // Return in a box that takes no typing would count as picking the shown choice again.
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress && lineEdit()->isReadOnly()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
     }
     return QComboBox::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,10 @@ TEST_F(DatabaseTabTest, PickingATypeResetsThePortAlsoForTheSameType) {
     pick_type(QStringLiteral("MySQL"));
     EXPECT_EQ(form.port->text(), QStringLiteral("3306"));
     EXPECT_FALSE(form.driver->isVisible());
+
+    form.port->setText(QStringLiteral("3307"));
+    QTest::keyClick(form.db_type->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(form.port->text(), QStringLiteral("3307")) << "Return in the box picks nothing";
 }
 
 TEST_F(DatabaseTabTest, ExportTrimsAndProtectsTheCredentialsAnew) {
