@@ -84,6 +84,7 @@ private:
     void _save_db_conf(const config::Json& record);
     void _save_api_conf(const config::Json& sequence);
     void _try_tray_setup(int attempts_left);
+    void refresh_tray_menu();
 
     editors::Dialogs& dialogs_;
     PlatformChecks checks_;

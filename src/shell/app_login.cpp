@@ -27,7 +27,7 @@ void App::handle_login() {
             return;
         case mlvutil::LoginOutcome::administrator:
             // The secret does not stay behind in the hidden page.
-            login_page_->password()->clear();
+            login_page_->password()->setText(QString());
             showHideLogin(false);
             return;
     }

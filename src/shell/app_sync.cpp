@@ -10,6 +10,7 @@
 #include "config/records.h"
 #include "shell/interval_field.h"
 #include "shell/bottom_bar.h"
+#include "shell/tray.h"
 
 namespace mlv::shell {
 
@@ -27,6 +28,7 @@ void App::_start_auto() {
     engine_.clear_stop();
     auto_thread_ = sync_threads_.start([this] { engine_.run_forever(); });
     bottom_bar_->show_auto_sync(true);
+    refresh_tray_menu();
     enqueue_status("Auto sync started (using per-API intervals).");
 }
 
@@ -35,7 +37,13 @@ void App::_stop_auto() {
     auto_enabled_ = false;
     _save_auto_conf();
     bottom_bar_->show_auto_sync(false);
+    refresh_tray_menu();
     enqueue_status("Stopped auto sync...");
+}
+
+// Tray hosts that do not announce the menu's opening would otherwise show stale states.
+void App::refresh_tray_menu() {
+    if (tray_) tray_->refresh_menu();
 }
 
 void App::_save_auto_conf() {

@@ -78,7 +78,8 @@ void LoginPage::set_message(const QString& text) {
 
 void LoginPage::reset(const QString& username) {
     username_->setText(username);
-    password_->clear();
+    // setText also drops the undo history, which would otherwise keep the secret.
+    password_->setText(QString());
     message_->clear();
 }
 

@@ -60,7 +60,7 @@ TEST_F(LoginTest, AdministratorLoginShowsTheMainViewAndForgetsThePassword) {
     EXPECT_EQ(window.login_page()->username()->text(), QStringLiteral("tester"));
     window.show();
     EXPECT_EQ(window.size(), QSize(350, 320));
-    window.login_page()->password()->setText(QStringLiteral("secret "));
+    QTest::keyClicks(window.login_page()->password(), QStringLiteral("secret "));
     QTest::keyClick(window.login_page()->password(), Qt::Key_Return);
 
     ASSERT_EQ(platform.logins.size(), 1u);
@@ -70,6 +70,7 @@ TEST_F(LoginTest, AdministratorLoginShowsTheMainViewAndForgetsThePassword) {
     EXPECT_FALSE(window.login_page()->isVisibleTo(&window));
     EXPECT_TRUE(window.isMaximized());
     EXPECT_TRUE(window.login_page()->password()->text().isEmpty());
+    EXPECT_FALSE(window.login_page()->password()->isUndoAvailable()) << "undo would bring the secret back";
     EXPECT_EQ(window.notebook()->tabText(0), QStringLiteral("Database"));
     EXPECT_EQ(window.notebook()->tabText(1), QStringLiteral("API Configuration"));
 
