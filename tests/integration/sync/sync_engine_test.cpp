@@ -126,6 +126,7 @@ struct Recorder {
 class SyncEngineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { setenv("MARLEVO_CONFIG_DIR", config_dir().c_str(), 1); }
+    static void TearDownTestSuite() { std::filesystem::remove_all(config_dir()); }
 };
 
 TEST_F(SyncEngineTest, SkipsUnpublishedAndUrlLessConfigurationsAndHandsBackEveryOne) {
@@ -236,6 +237,41 @@ TEST_F(SyncEngineTest, RunOnceAfterStopSendsNothingOneByOneButDeliversArrays) {
     EXPECT_EQ(recorder.hand_backs[0][0]["_id"], "array");
     EXPECT_EQ(recorder.hand_backs[0][0]["last_run_filters"]["Id"], "3");
     EXPECT_EQ(recorder.hand_backs[1][0]["last_run_filters"]["Id"], "0");
+}
+
+// Runs may overlap: continuous sync and three Run Once presses at the same time, each
+// on its own copies, all appending to one sync.log.
+TEST_F(SyncEngineTest, OverlappingRunsEachDeliverEveryRowAndKeepTheLogWhole) {
+    execute("DROP TABLE IF EXISTS sync_overlap; CREATE TABLE sync_overlap (Id INT PRIMARY KEY, UserId VARCHAR(8));"
+            "INSERT INTO sync_overlap VALUES (1,'a'),(2,'b'),(3,'c'),(4,'d'),(5,'e'),(6,'f'),(7,'g'),(8,'h');");
+    Receiver receiver;
+    const Json api{{"url", receiver.url()},       {"table_name", "sync_overlap"},  {"interval_time", 60},
+                   {"field_mapping", {{"u", "UserId"}}}, {"last_run_filters", {{"Id", "0"}}}, {"_id", "overlap"}};
+    std::filesystem::remove(config_dir() / "sync.log");
+
+    Recorder recorder;
+    auto engine = recorder.engine(db_config(), {api});
+    std::thread continuous([&] { engine->run_forever(); });
+    std::vector<std::thread> presses;
+    for (int i = 0; i < 3; ++i) presses.emplace_back([&] { engine->run_once(); });
+    for (auto& press : presses) press.join();
+    // Stop is shared by every run, so it comes only once the presses are done.
+    const auto scheduled = [&] {
+        const auto lines = recorder.lines();
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& m) { return m.starts_with("Next sync"); });
+    };
+    while (!scheduled()) std::this_thread::sleep_for(10ms);
+    engine->stop();
+    continuous.join();
+
+    EXPECT_EQ(receiver.count(), 4u * 8u);
+    ASSERT_EQ(recorder.hand_backs.size(), 8u);  // the advance and the final hand-back of each run
+    for (const auto& hand_back : recorder.hand_backs) EXPECT_EQ(hand_back.at(0)["last_run_filters"]["Id"], "8");
+    std::ifstream log(config_dir() / "sync.log");
+    std::size_t sent_lines = 0;
+    for (std::string line; std::getline(log, line);)
+        if (line.ends_with("Successfully sent 8 records (one by one).")) ++sent_lines;
+    EXPECT_EQ(sent_lines, 4u);
 }
 
 }  // namespace
