@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     std::mutex mutex;
     httplib::Server server;
     server.set_keep_alive_max_count(1000000);
+    // Headers and body leave in two writes; without this each answer waits for a delayed ACK.
+    server.set_tcp_nodelay(true);
     server.Post(".*", [&](const httplib::Request& req, httplib::Response& res) {
         if (bodies.is_open()) {
             std::lock_guard lock(mutex);

@@ -1,6 +1,7 @@
 #include "config/sync_log.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 #include "config/config_dir.h"
@@ -35,8 +36,17 @@ void append_log(std::string_view message) {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     const std::string entry = log_entry(message, os::local_time(std::time(nullptr)));
-    ensure_dirs();
-    os::append(config_file("sync.log"), entry);
+    const auto log = config_file("sync.log");
+    try {
+        os::append(log, entry);
+    } catch (const std::exception&) {
+        // The folder is created only when it went missing; doing so before every line
+        // would cost each one a look-up.
+        std::error_code ignored;
+        if (std::filesystem::is_directory(log.parent_path(), ignored)) throw;
+        ensure_dirs();
+        os::append(log, entry);
+    }
 }
 
 }  // namespace mlv::config
