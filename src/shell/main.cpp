@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "config/config_dir.h"
+#include "platform/console.h"
 #include "shell/background_mode.h"
 #include "shell/launch.h"
 
@@ -18,6 +19,7 @@ bool has_background_switch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    mlv::platform::attach_parent_console();
     try {
         mlv::config::get_config_dir();
     } catch (const std::exception& e) {

@@ -2,10 +2,17 @@
 // mingw-w64 and never runs it.
 #include "platform/admin_check.h"
 #include "platform/autostart.h"
+#include "platform/console.h"
 #include "platform/launch_target.h"
 #include "platform/login_check.h"
+#include "platform/termination.h"
 
 int main(int argc, char** argv) {
+    mlv::platform::attach_parent_console();
+    if (argc < 2) {
+        mlv::platform::prepare_termination_wait();
+        mlv::platform::wait_for_termination();
+    }
     if (argc < 4) {
         return 0;
     }

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "shell/bottom_bar.h"
 #include "shell/login_name.h"
 #include "shell/login_page.h"
 #include "shell/status_pane.h"
@@ -143,6 +144,27 @@ TEST_F(TrayTest, NoTrayHostAtAllEndsInOneMessage) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane().contains(QStringLiteral("Tray support not available (")); }, 10000));
     EXPECT_EQ(window.tray(), nullptr);
     EXPECT_EQ(pane().count(QStringLiteral("Tray support not available")), 1);
+}
+
+TEST_F(TrayTest, TheWindowsMenuStartsAndStopsContinuousSyncAndShowsItAtOnce) {
+    auto& window = make_app();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.tray() != nullptr; }, 3000));
+    shell::Tray& tray = *window.tray();
+
+    tray.start_action()->trigger();
+    EXPECT_TRUE(window.auto_enabled());
+    EXPECT_FALSE(window.bottom_bar()->start()->isEnabled());
+    EXPECT_FALSE(tray.start_action()->isEnabled());
+    EXPECT_TRUE(tray.stop_action()->isEnabled());
+
+    tray.stop_action()->trigger();
+    EXPECT_FALSE(window.auto_enabled());
+    EXPECT_TRUE(window.bottom_bar()->start()->isEnabled());
+    EXPECT_TRUE(tray.start_action()->isEnabled());
+    EXPECT_FALSE(tray.stop_action()->isEnabled());
+    const QString lines = pane();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Auto sync started (using per-API intervals).\n"))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Stopped auto sync...\n"))) << lines.toStdString();
 }
 
 TEST_F(TrayTest, CloseHidesAndTheMenuRestoresTheLoginPage) {
