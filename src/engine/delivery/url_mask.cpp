@@ -14,11 +14,21 @@ std::string masked_url(std::string_view url) {
         scheme_end == std::string_view::npos ? url.find_first_not_of(blank_characters) : scheme_end + 3;
     if (authority_begin == std::string_view::npos) return masked;
     const auto authority_end = url.find_first_of("/?#", authority_begin);
-    const auto authority = url.substr(authority_begin, authority_end == std::string_view::npos
+    auto authority = url.substr(authority_begin, authority_end == std::string_view::npos
                                                            ? std::string_view::npos
                                                            : authority_end - authority_begin);
-    const auto at = authority.rfind('@');
-    if (at == std::string_view::npos) return masked;
+    auto at = authority.rfind('@');
+    if (at == std::string_view::npos) {
+        // A password holding "/", "?" or "#" unescaped cuts the authority short: "user:pa"
+        // of "user:pa/ss@host". A port is all digits; anything else there is a password.
+        const auto colon = authority.find(':');
+        const auto after = colon == std::string_view::npos ? std::string_view{} : authority.substr(colon + 1);
+        if (after.empty() || after.find_first_not_of("0123456789") == std::string_view::npos) return masked;
+        const auto last_at = url.rfind('@');
+        if (last_at == std::string_view::npos || last_at < authority_begin) return masked;
+        authority = url.substr(authority_begin, last_at - authority_begin + 1);
+        at = authority.size() - 1;
+    }
     const auto colon = authority.substr(0, at).find(':');
     if (colon == std::string_view::npos || colon + 1 == at) return masked;
     masked.replace(authority_begin + colon + 1, at - colon - 1, "***");

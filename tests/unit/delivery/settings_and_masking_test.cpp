@@ -22,6 +22,9 @@ TEST(UrlMask, OnlyThePasswordChanges) {
         {"https://host:8443/x", "https://host:8443/x"},
         {"https://a:b:c@d@host/", "https://a:***@host/"},
         {"user:secret@host/x", "user:***@host/x"},
+        {"https://user:pa/ss@host/x", "https://user:***@host/x"},
+        {"https://user:p?w#d@host/x?q=1", "https://user:***@host/x?q=1"},
+        {"https://host:8443/x/a@b", "https://host:8443/x/a@b"},
         {"", ""},
     };
     for (const auto& [url, masked] : cases) EXPECT_EQ(masked_url(url), masked) << url;
