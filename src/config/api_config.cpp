@@ -1,3 +1,5 @@
+#include <set>
+
 #include "config/record_fields.h"
 
 namespace mlv::config {
@@ -48,13 +50,18 @@ std::vector<Json> read_api_config_sequence(const Json& stored) {
     } else if (stored.is_object() && !stored.empty()) {
         sequence.push_back(stored);
     }
+    // Watermarks come back by _id, so every configuration needs its own: a missing,
+    // non-text or repeated one (a block copied by hand) gets a fresh id in its place.
+    std::set<std::string> ids;
     for (Json& config : sequence) {
         if (!config.contains("verify_ssl")) {
             config["verify_ssl"] = true;
         }
-        if (!config.contains("_id")) {
+        const auto id = config.find("_id");
+        if (id == config.end() || !id->is_string() || ids.contains(id->get<std::string>())) {
             config["_id"] = new_config_id();
         }
+        ids.insert(config["_id"].get<std::string>());
     }
     return sequence;
 }

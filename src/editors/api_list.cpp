@@ -1,7 +1,5 @@
 #include "editors/api_list.h"
 
-#include <set>
-
 #include "config/records.h"
 #include "editors/form_text.h"
 
@@ -9,15 +7,7 @@ namespace mlv::editors {
 
 config::Json configs_from_stored(const config::Json& data) {
     config::Json configs = config::Json::array();
-    std::set<std::string> ids;
-    for (config::Json& record : config::read_api_config_sequence(data)) {
-        const config::Json& id = record["_id"];
-        if (!id.is_string() || ids.contains(id.get<std::string>())) {
-            record["_id"] = config::new_config_id();
-        }
-        ids.insert(record["_id"].get<std::string>());
-        configs.push_back(std::move(record));
-    }
+    for (config::Json& record : config::read_api_config_sequence(data)) configs.push_back(std::move(record));
     return configs;
 }
 

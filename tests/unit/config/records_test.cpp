@@ -172,6 +172,23 @@ TEST(ApiConfigSequence, AddsVerifySslThenIdAfterTheExistingKeys) {
     EXPECT_EQ(sequence[1], Json::parse(R"({"_id": "kept", "verify_ssl": false, "url": "v"})"));
 }
 
+// Watermarks come back by _id: a block copied by hand must not share the original's.
+TEST(ApiConfigSequence, RepeatedOrNonTextIdsGetFreshOnesInPlace) {
+    const Json stored = Json::parse(R"([{"_id": "a", "url": "1"}, {"_id": "a", "url": "2"},
+                                        {"_id": 7, "url": "3"}, {"url": "4", "_id": "b"}])");
+    const auto sequence = mlv::config::read_api_config_sequence(stored);
+    ASSERT_EQ(sequence.size(), 4u);
+    EXPECT_EQ(sequence[0].at("_id"), "a");
+    EXPECT_EQ(sequence[3].at("_id"), "b");
+    std::set<std::string> ids;
+    for (const Json& config : sequence) {
+        ASSERT_TRUE(config.at("_id").is_string());
+        ids.insert(config.at("_id").get<std::string>());
+        EXPECT_EQ(config.begin().key(), config.at("url") == "4" ? "url" : "_id") << "the id keeps its place";
+    }
+    EXPECT_EQ(ids.size(), 4u);
+}
+
 TEST(ConfigId, IsAFreshVersion4Uuid) {
     const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     std::set<std::string> seen;
