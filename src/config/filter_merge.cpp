@@ -10,11 +10,7 @@ void merge_last_run_filters(std::vector<Json>& sequence, const std::vector<Json>
             const auto kept_id = kept.find("_id");
             if (kept_id == kept.end() || *kept_id != *id) continue;
             const auto filters = changed.find("last_run_filters");
-            if (filters == changed.end()) {
-                kept.erase("last_run_filters");
-            } else {
-                kept["last_run_filters"] = *filters;
-            }
+            kept["last_run_filters"] = filters == changed.end() ? Json::object() : *filters;
             break;
         }
     }

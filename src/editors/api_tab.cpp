@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "config/filter_merge.h"
 #include "config/records.h"
 #include "editors/config_editor.h"
 #include "editors/dialogs.h"
@@ -92,18 +93,10 @@ void ApiTab::refresh_tree() {
     }
 }
 
-bool ApiTab::update_last_run_filters(const config::Json& returned) {
-    const auto id = returned.find("_id");
-    if (id == returned.end() || !id->is_string()) {
-        return false;
-    }
-    const auto index = _find_index_by_id(id->get<std::string>());
-    if (!index) {
-        return false;
-    }
-    configs_[*index]["last_run_filters"] = returned.value("last_run_filters", config::Json::object());
-    refresh_tree();
-    return true;
+void ApiTab::update_last_run_filters(const std::vector<config::Json>& returned) {
+    std::vector<config::Json> configs(configs_.begin(), configs_.end());
+    config::merge_last_run_filters(configs, returned);
+    configs_ = config::Json(std::move(configs));
 }
 
 void ApiTab::_save() {

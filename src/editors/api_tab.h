@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
@@ -35,9 +36,9 @@ public:
     // The list itself, _id keys included.
     const config::Json& export_config() const { return configs_; }
 
-    // Gives the configuration with the same _id the returned last_run_filters; every
-    // other key stays. False when no configuration has that _id. The caller saves.
-    bool update_last_run_filters(const config::Json& returned);
+    // Gives each configuration with a returned _id its last_run_filters; every other key
+    // stays, and a returned _id no longer in the list is dropped. The caller saves and redraws.
+    void update_last_run_filters(const std::vector<config::Json>& returned);
 
     void _save();
     std::optional<std::size_t> _find_index_by_id(const std::string& id) const;

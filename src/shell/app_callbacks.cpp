@@ -33,7 +33,7 @@ void App::enqueue_status(const std::string& message) {
 
 void App::_update_api_conf(const std::vector<config::Json>& configs) {
     call_on_ui_thread(this, [this, &configs] {
-        for (const config::Json& given : configs) api_tab_->update_last_run_filters(given);
+        api_tab_->update_last_run_filters(configs);
         _save_api_conf(api_tab_->export_config());
         api_tab_->refresh_tree();
         enqueue_status("✅ API configs updated with new Last Run Filters.");
