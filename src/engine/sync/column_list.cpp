@@ -1,6 +1,8 @@
 #include "engine/sync/column_list.h"
 
 #include <cstdio>
+#include <set>
+#include <string_view>
 
 namespace mlv::engine {
 namespace {
@@ -37,10 +39,13 @@ std::string quoted(const std::string& name) {
 }  // namespace
 
 std::string quoted_column_list(const Row& row) {
+    // A name the result holds twice (two joined tables) is one key of the row, at its first place.
+    std::set<std::string_view> seen;
     std::string out = "[";
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += quoted(row[i].first);
+    for (const auto& [column, value] : row) {
+        if (!seen.insert(column).second) continue;
+        if (seen.size() > 1) out += ", ";
+        out += quoted(column);
     }
     out += "]";
     return out;

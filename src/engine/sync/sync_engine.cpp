@@ -12,6 +12,7 @@
 #include "config/sync_log.h"
 #include "engine/clock/local_clock.h"
 #include "engine/connectivity/has_internet.h"
+#include "engine/delivery/delivery_settings.h"
 #include "engine/delivery/payloads.h"
 #include "engine/delivery/send_to_api.h"
 #include "engine/delivery/url_mask.h"
@@ -87,11 +88,17 @@ void SyncEngine::run_once() {
     try {
         _run(trace);
     } catch (const std::exception& e) {
-        try {
-            log(std::string("Sync error: ") + e.what() + "\n" + trace.text());
-        } catch (const std::exception& log_error) {
-            std::cerr << "Sync error: " << e.what() << " (log not written: " << log_error.what() << ")\n";
-        }
+        report_error(e.what(), trace);
+    } catch (...) {
+        report_error("unknown error", trace);
+    }
+}
+
+void SyncEngine::report_error(const std::string& error, const RunTrace& trace) {
+    try {
+        log("Sync error: " + error + "\n" + trace.text());
+    } catch (const std::exception& log_error) {
+        std::cerr << "Sync error: " << error << " (log not written: " << log_error.what() << ")\n";
     }
 }
 
@@ -181,7 +188,8 @@ void SyncEngine::_run(RunTrace& trace) {
 Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string& position, RunTrace& trace) {
     const auto url = api_conf.find("url");
     log(position + " Processing API: " + (url == api_conf.end() ? std::string("No URL") : masked_url(text_of(*url))));
-    if (url == api_conf.end() || trim_blanks(text_of(*url)).empty()) {
+    // The skip reads the URL as delivery will: null counts as empty.
+    if (trim_blanks(stored_url(api_conf)).empty()) {
         log("Skipping: URL is empty.");
         return api_conf;
     }
@@ -198,11 +206,14 @@ Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string&
         return api_conf;
     }
 
-    bool delivered = false;
+    std::vector<Payload> payloads;
     {
         RunTrace::Frame frame(trace, "_build_payloads");
-        const auto payloads = _build_payloads(rows, api_conf, *this);
-        RunTrace::Frame send_frame(trace, "_send_to_api");
+        payloads = _build_payloads(rows, api_conf, *this);
+    }
+    bool delivered = false;
+    {
+        RunTrace::Frame frame(trace, "_send_to_api");
         delivered = _send_to_api(payloads, api_conf, *this, _stop_flag);
     }
     if (delivered) {

@@ -44,6 +44,8 @@ public:
 
 private:
     void _run(RunTrace& trace);
+    // "Sync error: ..." with the trace; to standard error when the log cannot be written.
+    void report_error(const std::string& error, const RunTrace& trace);
     config::Json _process(config::Json api_conf, const config::Json& db_conf, const std::string& position,
                           RunTrace& trace);
     int _next_wait_seconds();

@@ -133,14 +133,17 @@ TEST_F(SyncEngineTest, SkipsUnpublishedAndUrlLessConfigurationsAndHandsBackEvery
     Recorder recorder;
     const std::vector<Json> apis{Json{{"url", "http://127.0.0.1:9/x"}, {"published", "No"}, {"_id", "1"}},
                                  Json{{"published", "Yes"}, {"_id", "2"}},
-                                 Json{{"url", "   "}, {"_id", "3"}}};
+                                 Json{{"url", "   "}, {"_id", "3"}},
+                                 Json{{"url", nullptr}, {"_id", "4"}}};
     recorder.engine(Json::object(), apis)->run_once();
 
     const std::vector<std::string> expected{"\xe2\x9c\x85 Internet verified via DNS resolution",
                                             " Skipped (Published = No)",
-                                            "[2/3] Processing API: No URL",
+                                            "[2/4] Processing API: No URL",
                                             "Skipping: URL is empty.",
-                                            "[3/3] Processing API:    ",
+                                            "[3/4] Processing API:    ",
+                                            "Skipping: URL is empty.",
+                                            "[4/4] Processing API: null",
                                             "Skipping: URL is empty."};
     EXPECT_EQ(recorder.lines(), expected);
     ASSERT_EQ(recorder.hand_backs.size(), 1u);
@@ -168,6 +171,38 @@ TEST_F(SyncEngineTest, AnErrorEndsTheRunWithItsTrace) {
               std::string::npos)
         << last;
     EXPECT_TRUE(recorder.hand_backs.empty());
+}
+
+// The lines of a run that fetches rows and fails to deliver them; the trace names the
+// send alone, and nothing is handed back.
+TEST_F(SyncEngineTest, ADeliveryErrorEndsTheRunWithTheSendInItsTrace) {
+    execute("DROP TABLE IF EXISTS sync_refused; CREATE TABLE sync_refused (Id INT PRIMARY KEY, UserId VARCHAR(8));"
+            "INSERT INTO sync_refused VALUES (1,'a'),(2,'b');");
+    Recorder recorder;
+    recorder.engine(db_config(), {Json{{"url", "http://127.0.0.1:9/x"}, {"table_name", "sync_refused"},
+                                       {"last_run_filters", {{"Id", "0"}}}, {"_id", "r1"}}})
+        ->run_once();
+
+    const auto lines = recorder.lines();
+    for (const char* expected : {"Fetched 2 rows from database.", "DEBUG: Sample row keys \u2192 ['Id', 'UserId']"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().ends_with("\n  in configuration [1/1] url=http://127.0.0.1:9/x _id=r1\n  in _send_to_api"))
+        << lines.back();
+    EXPECT_TRUE(recorder.hand_backs.empty());
+}
+
+TEST_F(SyncEngineTest, AnEmptyTableEndsTheConfigurationQuietly) {
+    execute("DROP TABLE IF EXISTS sync_empty; CREATE TABLE sync_empty (Id INT PRIMARY KEY);");
+    Recorder recorder;
+    recorder.engine(db_config(), {Json{{"url", "http://127.0.0.1:9/x"}, {"table_name", "sync_empty"}, {"_id", "e"}}})
+        ->run_once();
+    const auto lines = recorder.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{"Fetched 0 rows from database.", "DEBUG: Sample row keys \u2192 No rows",
+                                        "No records found to sync."}));
+    ASSERT_EQ(recorder.hand_backs.size(), 1u);
 }
 
 TEST_F(SyncEngineTest, WaitsForTheSmallestPublishedInterval) {
