@@ -57,6 +57,8 @@ bool auto_sync_enabled() {
 }  // namespace
 
 int run_background_mode() {
+    // Before anything else, so that Ctrl+C during start-up also ends with status 0.
+    platform::prepare_termination_wait();
     if (!auto_sync_enabled()) {
         std::cout << "Auto sync disabled. Exiting background mode." << std::endl;
         return 0;
@@ -70,7 +72,6 @@ int run_background_mode() {
 
     std::cout << app_title << " started in background mode (Auto Sync)." << std::endl;
 
-    platform::prepare_termination_wait();
     engine::SyncEngine engine([&records] { return records.db_conf(); },
                               [&records] { return records.api_confs(); },
                               [](const std::string&) {},

@@ -12,8 +12,12 @@
 
 namespace mlv::shell {
 
-int launch_main_app(int& argc, char** argv) {
-    QApplication application(argc, argv);
+int launch_main_app(char* program_name) {
+    // Qt would read its own switches (-platform, -style, ...) from the arguments; no
+    // argument but --background has a meaning here, so Qt sees only the program's name.
+    int qt_argc = 1;
+    char* qt_argv[] = {program_name, nullptr};
+    QApplication application(qt_argc, qt_argv);
     // The window hides instead of closing and the tray menu is the way out: closing
     // a dialog or the menu while the window is hidden must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);

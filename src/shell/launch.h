@@ -4,6 +4,6 @@
 namespace mlv::shell {
 
 // Runs until the process ends; returns the exit status.
-int launch_main_app(int& argc, char** argv);
+int launch_main_app(char* program_name);
 
 }  // namespace mlv::shell

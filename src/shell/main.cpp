@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         std::cerr << "Cannot create the configuration folder: " << e.what() << '\n';
         return 1;
     }
-    if (!has_background_switch(argc, argv)) return mlv::shell::launch_main_app(argc, argv);
+    if (!has_background_switch(argc, argv)) return mlv::shell::launch_main_app(argv[0]);
     try {
         return mlv::shell::run_background_mode();
     } catch (const std::exception& e) {
