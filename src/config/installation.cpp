@@ -163,12 +163,13 @@ InstallationSettings load_installation_settings(const SetupLock&) {
     return result;
 }
 
-InstallationSettings load_installation_settings() {
+InstallationSettings read_installation_settings() {
     const std::optional<Json> stored = read_stored(settings_file());
-    if (!stored) {
-        return defaults;
-    }
-    InstallationSettings result = read_settings(*stored);
+    return stored ? read_settings(*stored) : defaults;
+}
+
+InstallationSettings load_installation_settings() {
+    InstallationSettings result = read_installation_settings();
     if (has_passphrase(result)) {
         return result;
     }

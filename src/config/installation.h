@@ -31,4 +31,8 @@ InstallationSettings load_installation_settings();
 // The same, for a caller that already holds the set-up lock.
 InstallationSettings load_installation_settings(const SetupLock& held);
 
+// Reads installation.json and writes nothing: for callers that need the other settings.
+// key_passphrase is empty when none is stored.
+InstallationSettings read_installation_settings();
+
 }  // namespace mlv::config

@@ -52,7 +52,7 @@ std::optional<std::string> read_key_file(const fs::path& path) {
 std::string passphrase(const mlv::config::InstallationSettings& settings) {
     if (settings.key_passphrase.empty()) {
         throw std::runtime_error("No key pass phrase: " + mlv::config::config_file("installation.json").string() +
-                                 " cannot be read as a JSON object; repair it or set key_passphrase in it");
+                                 " holds none that can be read; restore its key_passphrase (key.dat was made with it)");
     }
     return settings.key_passphrase;
 }
@@ -132,8 +132,10 @@ std::string derive_key(const std::string& password, const std::string& salt) {
 
 std::string generate_or_load_key() {
     const fs::path path = get_key_file();
+    // key.dat only opens with the pass phrase it was made with: a missing one is never
+    // replaced by a new one here.
     if (const auto bytes = read_key_file(path)) {
-        return open_key_file(*bytes, passphrase(mlv::config::load_installation_settings()), path);
+        return open_key_file(*bytes, passphrase(mlv::config::read_installation_settings()), path);
     }
     const mlv::config::SetupLock lock;
     const std::string pass = passphrase(mlv::config::load_installation_settings(lock));

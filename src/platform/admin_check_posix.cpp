@@ -15,7 +15,7 @@ bool is_admin() {
         return true;
     }
     try {
-        const auto settings = mlv::config::load_installation_settings();
+        const auto settings = mlv::config::read_installation_settings();
         return mlv::platform::process_in_group(settings.admin_group);
     } catch (const std::exception& error) {
         std::cout << "[ERROR] is_admin() failed: " << error.what() << std::endl;

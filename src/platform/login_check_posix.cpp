@@ -97,7 +97,7 @@ namespace mlvutil {
 LoginOutcome verify_windows_login(const std::string& username, const std::string& password,
                                   const std::string& /*domain*/) {
     try {
-        const auto settings = mlv::config::load_installation_settings();
+        const auto settings = mlv::config::read_installation_settings();
         const pam_conv conversation{&answer_password,
                                     const_cast<char*>(password.c_str())};
         PamTransaction transaction(settings.pam_service.c_str(), username.c_str(), &conversation);

@@ -146,7 +146,7 @@ void SyncEngine::_run(RunTrace& trace) {
     RunTrace::Frame run_frame(trace, "run_once");
     {
         RunTrace::Frame frame(trace, "has_internet");
-        if (!mlvutil::has_internet(*this, config::load_installation_settings())) return;
+        if (!mlvutil::has_internet(*this, config::read_installation_settings())) return;
     }
     Json db_conf;
     std::vector<Json> api_confs;
@@ -197,7 +197,7 @@ Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string&
     Rows rows;
     {
         RunTrace::Frame frame(trace, "_fetch_rows");
-        rows = _fetch_rows(db_conf, api_conf, *this, config::load_installation_settings(), today_());
+        rows = _fetch_rows(db_conf, api_conf, *this, config::read_installation_settings(), today_());
     }
     log("Fetched " + std::to_string(rows.size()) + " rows from database.");
     log("DEBUG: Sample row keys \u2192 " + (rows.empty() ? std::string("No rows") : quoted_column_list(rows.front())));

@@ -11,6 +11,7 @@
 
 #include "config/base64url.h"
 #include "config/fernet.h"
+#include "config/installation.h"
 #include "config/json_file.h"
 #include "config/protection.h"
 #include "config_folder.h"
@@ -109,6 +110,22 @@ TEST_F(Protection, AKeyFileOfAnotherPassphraseFailsProtectionAndStaysInPlace) {
         EXPECT_NE(std::string(e.what()).find("key_passphrase"), std::string::npos) << e.what();
     }
     EXPECT_EQ(read("key.dat"), key_file);
+}
+
+// A pass phrase removed from installation.json is not replaced while key.dat exists: the
+// old one, restored, still opens every stored value.
+TEST_F(Protection, ARemovedPassphraseIsNotReplacedWhileTheKeyFileExists) {
+    const std::string stored = mlvutil::encrypt_value("secret");
+    const std::string settings = read("installation.json");
+    write("installation.json", R"({"probe_url": "http://127.0.0.1:9/"})");
+
+    EXPECT_EQ(mlvutil::decrypt_value(stored), "");
+    EXPECT_THROW(mlvutil::encrypt_value("new"), std::runtime_error);
+    EXPECT_EQ(read("installation.json"), R"({"probe_url": "http://127.0.0.1:9/"})");
+    EXPECT_TRUE(mlv::config::read_installation_settings().key_passphrase.empty());
+
+    write("installation.json", settings);
+    EXPECT_EQ(mlvutil::decrypt_value(stored), "secret");
 }
 
 TEST_F(Protection, AKeyFileThatCannotBeReadOrOpenedIsAnError) {
