@@ -114,10 +114,19 @@ std::tm local_time(std::time_t when) {
 
 void write_replacing(const std::filesystem::path& target, std::string_view bytes, FileAccess) {
     const std::filesystem::path temp = write_temp(target, bytes);
-    if (!::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // A scanner, the indexer or another instance reading the file holds it for a moment
+    // without delete sharing; the replace waits for that rather than failing the save.
+    constexpr int attempts = 20;
+    constexpr DWORD pause_ms = 50;
+    for (int attempt = 1;; ++attempt) {
+        if (::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
         const DWORD error = ::GetLastError();
-        ::DeleteFileW(temp.c_str());
-        throw failure("Cannot write", target, error);
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+        if (!held || attempt == attempts) {
+            ::DeleteFileW(temp.c_str());
+            throw failure("Cannot write", target, error);
+        }
+        ::Sleep(pause_ms);
     }
 }
 
