@@ -115,7 +115,9 @@ TEST_F(BackgroundFixture, DeliversEveryRowWithItsBodyAndRunsOnFromTheSavedWaterm
     EXPECT_EQ(saved[1]["last_run_filters"]["LogTime"], "2024-05-01T08:23:00");
     EXPECT_EQ(saved[1]["_id"], "22222222-2222-4222-8222-222222222222");
     EXPECT_EQ(saved[1]["verify_ssl"], true);
-    EXPECT_EQ(count_of(program->output(), "Marlevo HRMS Attendance Sync started in background mode (Auto Sync)."), 1u);
+    EXPECT_EQ(program->output(),
+              "Marlevo HRMS Attendance Sync started in background mode (Auto Sync).\n"
+              "Auto sync is running in background. Press Ctrl+C to stop.\n");
 }
 
 TEST_F(BackgroundFixture, AFailingConfigurationHoldsBackTheOnesAfterIt) {
