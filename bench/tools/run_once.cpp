@@ -45,19 +45,21 @@ int main() {
         },
         [&](const std::vector<Json>& given) { mlv::config::merge_last_run_filters(apis, given); });
 
-    // A continuously syncing process has paged in the derivation's memory after its first
-    // run; one derivation beforehand measures that steady state, here and below alike.
-    mlvutil::decrypt_value(db.value("user", ""));
+    // A continuously syncing process has paged in the derivations' memory after its first
+    // run (the allocator keeps it from the second derivation on). One untimed pair brings
+    // this process there; the timed pair that follows costs what the run's own pair does.
+    const auto unprotect_both = [&db] {
+        mlvutil::decrypt_value(db.value("user", ""));
+        mlvutil::decrypt_value(db.value("password", ""));
+    };
+    unprotect_both();
+    const auto keys_start = Clock::now();
+    unprotect_both();
+    const auto keys_end = Clock::now();
 
     const auto start = Clock::now();
     engine.run_once();
     const auto end = Clock::now();
-
-    // What the run paid for its two unprotections at connect, measured apart.
-    const auto keys_start = Clock::now();
-    mlvutil::decrypt_value(db.value("user", ""));
-    mlvutil::decrypt_value(db.value("password", ""));
-    const auto keys_end = Clock::now();
 
     std::cout << "run=" << seconds_between(start, end) << " fetch=" << seconds_between(start, fetched)
               << " build=" << seconds_between(fetched, built) << " deliver=" << seconds_between(built, delivered)
