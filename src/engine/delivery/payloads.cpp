@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "engine/clock/local_clock.h"
+#include "config/os.h"
 #include "engine/text/blanks.h"
 #include "engine/values/text_form.h"
 
@@ -60,7 +60,7 @@ Value field_value(const FieldRule& rule, const Row& row) {
 }
 
 std::string local_time_now() {
-    const std::tm local = local_now();
+    const std::tm local = config::os::local_time(std::time(nullptr));
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
     return buffer;

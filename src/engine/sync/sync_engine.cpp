@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "config/installation.h"
+#include "config/os.h"
 #include "config/sync_log.h"
-#include "engine/clock/local_clock.h"
 #include "engine/connectivity/has_internet.h"
 #include "engine/delivery/delivery_settings.h"
 #include "engine/delivery/payloads.h"
@@ -30,7 +30,7 @@ using config::Json;
 constexpr int default_wait_seconds = 5;
 
 Date local_today() {
-    const std::tm local = local_now();
+    const std::tm local = config::os::local_time(std::time(nullptr));
     return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
