@@ -1,5 +1,6 @@
 #include "config/json_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "config/float_text.h"
 #include "config/os.h"
+#include "config/stored_file_damage.h"
 
 namespace mlv::config {
 namespace {
@@ -78,29 +80,101 @@ void write_value(std::string& out, const Json& value, std::size_t depth, std::st
     out += object ? '}' : ']';
 }
 
+// "line L, column C" of the 1-based byte position `byte`.
+std::string position_text(std::string_view text, std::size_t byte) {
+    const std::string_view before = text.substr(0, byte == 0 ? 0 : std::min(byte - 1, text.size()));
+    const std::size_t line_start = before.rfind('\n');
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t column = before.size() - (line_start == std::string_view::npos ? 0 : line_start + 1) + 1;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Where nesting first passes max_json_depth, found without recursing.
+std::optional<std::string> nesting_damage(std::string_view text) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+            continue;
+        }
+        if (c == '"') in_string = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > max_json_depth) {
+                return position_text(text, at + 1) + ": nested deeper than " + std::to_string(max_json_depth) +
+                       " levels";
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) --depth;
+    }
+    return std::nullopt;
+}
+
+// The parser's reason without the bytes it last read, which may be part of a secret.
+std::string parse_error_reason(const Json::parse_error& error, std::string_view text) {
+    std::string reason = error.what();
+    const std::string_view marker = ": ";
+    const auto column = reason.find(", column ");
+    if (column != std::string::npos) {
+        const auto start = reason.find(marker, column);
+        if (start != std::string::npos) reason.erase(0, start + marker.size());
+    }
+    const auto last_read = reason.find("; last read: '");
+    if (last_read != std::string::npos) {
+        const auto expected = reason.rfind("'; expected ");
+        reason.erase(last_read, expected == std::string::npos || expected < last_read
+                                    ? std::string::npos
+                                    : expected + 1 - last_read);
+    }
+    return position_text(text, error.byte) + ": " + reason;
+}
+
 }  // namespace
 
-Json load_json(const fs::path& path, const Json& fallback) {
-    std::string text;
+StoredText read_stored_text(const fs::path& path) {
+    StoredText stored;
+    std::error_code error;
+    if (!fs::exists(path, error)) return stored;
+    stored.exists = true;
     try {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
-            return fallback;
+            stored.failure = "it cannot be opened";
+            return stored;
         }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            return fallback;
-        }
+        stored.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) stored.failure = "it cannot be read";
     } catch (const std::ios_base::failure&) {
         // A read error such as a folder in the file's place.
+        stored.failure = "it cannot be read";
+    }
+    return stored;
+}
+
+ParsedJson parse_stored_json(std::string_view text) {
+    if (text.starts_with(byte_order_mark)) return {Json(), "line 1, column 1: it starts with a byte-order mark"};
+    if (auto too_deep = nesting_damage(text)) return {Json(), std::move(too_deep)};
+    try {
+        // The parser rejects ill-formed UTF-8 as well as text that is not JSON.
+        return {Json::parse(text), std::nullopt};
+    } catch (const Json::parse_error& e) {
+        return {Json(), parse_error_reason(e, text)};
+    }
+}
+
+Json load_json(const fs::path& path, const Json& fallback) {
+    const StoredText stored = read_stored_text(path);
+    if (!stored.exists) return fallback;
+    if (stored.failure) {
+        note_damage(path, stored.text, stored.failure);
         return fallback;
     }
-    if (text.starts_with(byte_order_mark)) {
-        return fallback;
-    }
-    // The parser rejects ill-formed UTF-8 as well as text that is not JSON.
-    Json value = Json::parse(text, nullptr, false);
-    return value.is_discarded() ? fallback : value;
+    ParsedJson parsed = parse_stored_json(stored.text);
+    note_damage(path, stored.text, parsed.damage);
+    return parsed.damage ? fallback : std::move(parsed.value);
 }
 
 std::string dump_stored_json(const Json& value) {
@@ -122,6 +196,7 @@ void save_json(const fs::path& path, const Json& value) {
     if (error) {
         throw std::runtime_error("Cannot create the folder " + path.parent_path().string() + ": " + error.message());
     }
+    keep_damaged_before_replace(path);
     os::write_replacing(path, text, access_for(path));
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+// Stored files that exist but cannot be used: said once per change of the file, and
+// kept aside before a save replaces one.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mlv::config {
+
+// "<name> is not valid JSON (<reason>). The file is kept as it is."
+std::string damage_message(const std::filesystem::path& path, const std::string& reason);
+
+// Records what `path` holds now: `reason` when its content `text` cannot be used,
+// nullopt when it can. A damage not yet reported for this content is written to
+// sync.log and handed to the listener.
+void note_damage(const std::filesystem::path& path, std::string_view text, const std::optional<std::string>& reason);
+
+// Called with each newly reported damage message.
+void set_damage_listener(std::function<void(const std::string&)> listener);
+
+// The messages of the stored files last read damaged, in path order.
+std::vector<std::string> known_damage();
+
+// Before `path` is replaced: when it exists and cannot be read as JSON, keeps it
+// beside it as "<name>.damaged-YYYYMMDD-HHMMSS" with the same mode. Throws
+// std::runtime_error when that copy cannot be made, so that nothing is lost.
+void keep_damaged_before_replace(const std::filesystem::path& path);
+
+}  // namespace mlv::config
