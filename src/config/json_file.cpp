@@ -167,7 +167,10 @@ ParsedJson parse_stored_json(std::string_view text) {
 
 Json load_json(const fs::path& path, const Json& fallback) {
     const StoredText stored = read_stored_text(path);
-    if (!stored.exists) return fallback;
+    if (!stored.exists) {
+        note_damage(path, {}, std::nullopt);
+        return fallback;
+    }
     if (stored.failure) {
         note_damage(path, stored.text, stored.failure);
         return fallback;

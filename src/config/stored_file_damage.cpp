@@ -89,12 +89,12 @@ void set_damage_listener(std::function<void(const std::string&)> listener) {
     r.listener = std::move(listener);
 }
 
-std::vector<std::string> known_damage() {
+std::optional<std::string> known_damage(const fs::path& path) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    std::vector<std::string> messages;
-    for (const auto& [path, damage] : r.damaged) messages.push_back(damage.message);
-    return messages;
+    const auto known = r.damaged.find(path);
+    if (known == r.damaged.end()) return std::nullopt;
+    return known->second.message;
 }
 
 void keep_damaged_before_replace(const fs::path& path) {

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace mlv::config {
 
@@ -22,8 +21,8 @@ void note_damage(const std::filesystem::path& path, std::string_view text, const
 // Called with each newly reported damage message.
 void set_damage_listener(std::function<void(const std::string&)> listener);
 
-// The messages of the stored files last read damaged, in path order.
-std::vector<std::string> known_damage();
+// The message of `path` when it was last read damaged; nullopt otherwise.
+std::optional<std::string> known_damage(const std::filesystem::path& path);
 
 // Before `path` is replaced: when it exists and cannot be read as JSON, keeps it
 // beside it as "<name>.damaged-YYYYMMDD-HHMMSS" with the same mode. Throws

@@ -9,8 +9,10 @@
 #include <QVBoxLayout>
 
 #include "config/config_dir.h"
+#include "config/stored_file_damage.h"
 #include "editors/api_tab.h"
 #include "editors/db_details_tab.h"
+#include "editors/dialogs.h"
 #include "shell/app_title.h"
 #include "config/records.h"
 #include "shell/interval_field.h"
@@ -39,7 +41,10 @@ App::App(editors::Dialogs& dialogs, PlatformChecks checks, QWidget* parent)
     setWindowTitle(QString::fromUtf8(app_title));
     resize(1050, 700);
     _build_ui();
+    // Stored files found damaged from now on are also said in the status pane.
+    config::set_damage_listener([this](const std::string& message) { enqueue_status(message); });
     _load_configs();
+    _warn_about_damaged_files();
     if (auto_enabled_) QTimer::singleShot(auto_start_delay_ms, this, &App::_start_auto);
     QTimer::singleShot(tray_setup_delay_ms, this, &App::_setup_tray_icon);
 }
@@ -48,6 +53,7 @@ App::App(editors::Dialogs& dialogs, PlatformChecks checks, QWidget* parent)
 // use the engine and the tabs, so they must end first; waiting runs the UI thread's
 // events so that a run handing work to it can finish.
 App::~App() {
+    config::set_damage_listener({});
     engine_.stop();
     sync_threads_.wait_all([] { QCoreApplication::processEvents(); });
 }
@@ -129,6 +135,20 @@ void App::_load_configs() {
     auto_enabled_ = auto_config.auto_enabled;
     bottom_bar_->interval()->setText(interval_field_text(auto_config.interval_min));
     bottom_bar_->autostart()->setChecked(checks_.autostart_enabled());
+}
+
+// Once the window is up, so that the warning does not stand in for it.
+void App::_warn_about_damaged_files() {
+    QString text;
+    for (const char* name : {"db_config.json", "api_config.json", "auto_config.json"}) {
+        if (const auto message = config::known_damage(config::config_file(name)))
+            text += QString::fromStdString(*message) + QStringLiteral("\n");
+    }
+    if (text.isEmpty()) return;
+    text += QStringLiteral("\nA copy of each is kept beside it before it is next saved.");
+    QTimer::singleShot(0, this, [this, text] {
+        dialogs_.warning(this, QStringLiteral("Damaged settings files"), text);
+    });
 }
 
 void App::closeEvent(QCloseEvent* event) {

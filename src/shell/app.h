@@ -81,6 +81,7 @@ protected:
 private:
     void _build_ui();
     void _load_configs();
+    void _warn_about_damaged_files();
     void _save_db_conf(const config::Json& record);
     void _save_api_conf(const config::Json& sequence);
     void _try_tray_setup(int attempts_left);

@@ -49,7 +49,7 @@ TEST_F(DamagedFile, IsNamedOncePerContentWithTheParsersPositionAndReason) {
               "api_config.json is not valid JSON (line 4, column 3: syntax error while parsing object key - "
               "unexpected '}'; expected string literal). The file is kept as it is.");
     EXPECT_NE(read("sync.log").find(heard_[0]), std::string::npos);
-    EXPECT_EQ(mlv::config::known_damage(), heard_);
+    EXPECT_EQ(mlv::config::known_damage(file("api_config.json")), heard_[0]);
 
     write("api_config.json", "[{\"url\": ");  // damaged differently: said again
     load("api_config.json");
@@ -58,7 +58,7 @@ TEST_F(DamagedFile, IsNamedOncePerContentWithTheParsersPositionAndReason) {
 
     write("api_config.json", "[]");  // mended, then the first damage comes back: said again
     load("api_config.json");
-    EXPECT_TRUE(mlv::config::known_damage().empty());
+    EXPECT_EQ(mlv::config::known_damage(file("api_config.json")), std::nullopt);
     write("api_config.json", trailing_comma);
     load("api_config.json");
     EXPECT_EQ(heard_.size(), 3u);

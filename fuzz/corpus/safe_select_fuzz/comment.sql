@@ -1,0 +1,1 @@
+SELECT * FROM punches WHERE x = 'delete' -- drop
