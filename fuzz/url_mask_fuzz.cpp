@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mlv::engine::masked_url(rest);
     const std::string shown = mlv::engine::masked_url("https://user:" + password + "@" + rest);
     // A password with '@' (or any userinfo-ending byte) leaves part of it in what reads as
-    // the host; only one that the URL keeps whole is checked.
-    if (password.find_first_of("@/?#") == std::string::npos)
+    // the host; only one that the URL keeps whole, and that the rest does not repeat, is checked.
+    if (password.find_first_of("@/?#") == std::string::npos && rest.find(password) == std::string::npos)
         mlv::fuzz::require(shown.find(password) == std::string::npos, "a password shown in a masked URL");
     return 0;
 }

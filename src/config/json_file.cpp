@@ -162,6 +162,11 @@ ParsedJson parse_stored_json(std::string_view text) {
         return {Json::parse(text), std::nullopt};
     } catch (const Json::parse_error& e) {
         return {Json(), parse_error_reason(e, text)};
+    } catch (const Json::exception& e) {
+        // A number beyond what a double holds: the parser gives no position.
+        std::string reason = e.what();
+        const auto label_end = reason.find("] ");
+        return {Json(), label_end == std::string::npos ? reason : reason.substr(label_end + 2)};
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <ranges>
 #include <stdexcept>
 #include <utility>
 
@@ -45,7 +44,10 @@ CurlList header_list(const Headers& headers, bool with_credentials) {
         append_line(list, value.empty() ? name + ";" : name + ": " + value);
     }
     // No "Expect: 100-continue" pause before large bodies unless configured.
-    if (!named_in("Expect", headers | std::views::keys)) append_line(list, "Expect:");
+    const bool expect_configured = std::any_of(headers.begin(), headers.end(), [](const auto& header) {
+        return same_name_ignoring_case(header.first, "Expect");
+    });
+    if (!expect_configured) append_line(list, "Expect:");
     return list;
 }
 

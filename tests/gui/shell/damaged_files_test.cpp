@@ -25,7 +25,8 @@ TEST_F(DamagedFilesTest, AreSaidAtStartAndKeptBySaveAll) {
     QCoreApplication::processEvents();
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].kind, "warning");
-    EXPECT_TRUE(dialogs.calls[0].text.startsWith(message + QStringLiteral("\n"))) << dialogs.calls[0].text.toStdString();
+    EXPECT_TRUE(dialogs.calls[0].text.startsWith(message + QStringLiteral("\n")))
+        << dialogs.calls[0].text.toStdString();
     EXPECT_TRUE(pane().contains(message));
 
     window.bottom_bar()->save_all()->click();

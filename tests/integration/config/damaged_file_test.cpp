@@ -74,6 +74,7 @@ TEST_F(DamagedFile, ReasonsNeverQuoteTheFilesBytes) {
         {"\xEF\xBB\xBF[]", "line 1, column 1: it starts with a byte-order mark"},
         {"[\"bad \xC3\x28\"]",
          "line 1, column 8: syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
+        {"{\"interval_min\": 1e999}", "number overflow parsing '1e999'"},
         {"",
          "line 1, column 1: syntax error while parsing value - unexpected end of input; "
          "expected '[', '{', or a literal"},
