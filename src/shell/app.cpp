@@ -8,15 +8,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "config/app_title.h"
 #include "config/config_dir.h"
+#include "config/records.h"
 #include "config/stored_file_damage.h"
 #include "editors/api_tab.h"
 #include "editors/db_details_tab.h"
 #include "editors/dialogs.h"
-#include "shell/app_title.h"
-#include "config/records.h"
-#include "shell/interval_field.h"
 #include "shell/bottom_bar.h"
+#include "shell/interval_field.h"
 #include "shell/login_name.h"
 #include "shell/login_page.h"
 #include "shell/status_pane.h"
@@ -38,7 +38,7 @@ App::App(editors::Dialogs& dialogs, PlatformChecks checks, QWidget* parent)
       engine_([this] { return get_db_conf(); }, [this] { return get_api_conf(); },
               [this](const std::string& message) { enqueue_status(message); },
               [this](const std::vector<config::Json>& configs) { _update_api_conf(configs); }) {
-    setWindowTitle(QString::fromUtf8(app_title));
+    setWindowTitle(QString::fromUtf8(config::app_title));
     resize(1050, 700);
     _build_ui();
     // Stored files found damaged from now on are also said in the status pane.

@@ -1,12 +1,12 @@
 // The engine's four callbacks and the saves behind them.
 #include <iostream>
 
+#include "config/app_title.h"
 #include "config/config_dir.h"
 #include "editors/api_tab.h"
 #include "editors/db_details_tab.h"
 #include "editors/dialogs.h"
 #include "shell/app.h"
-#include "shell/app_title.h"
 #include "shell/db_form_record.h"
 #include "shell/ui_thread.h"
 
@@ -58,7 +58,7 @@ void App::_save_all() {
         std::cerr << "Save All failed: " << e.what() << '\n';
         return;
     }
-    dialogs_.info(this, QString::fromUtf8(app_title), QStringLiteral("All configurations saved successfully!"));
+    dialogs_.info(this, QString::fromUtf8(config::app_title), QStringLiteral("All configurations saved successfully!"));
 }
 
 }  // namespace mlv::shell

@@ -3,13 +3,13 @@
 
 #include <QLineEdit>
 
-#include "editors/dialogs.h"
-#include "shell/app.h"
-#include "shell/app_title.h"
+#include "config/app_title.h"
 #include "config/config_dir.h"
 #include "config/records.h"
-#include "shell/interval_field.h"
+#include "editors/dialogs.h"
+#include "shell/app.h"
 #include "shell/bottom_bar.h"
+#include "shell/interval_field.h"
 #include "shell/tray.h"
 
 namespace mlv::shell {
@@ -20,7 +20,7 @@ void App::_run_once_now() {
 
 void App::_start_auto() {
     if (auto_sync_thread_alive()) {
-        dialogs_.info(this, QString::fromUtf8(app_title), QStringLiteral("Sync already running."));
+        dialogs_.info(this, QString::fromUtf8(config::app_title), QStringLiteral("Sync already running."));
         return;
     }
     auto_enabled_ = true;

@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
-#include "shell/app_title.h"
+#include "config/app_title.h"
 
 namespace mlv::shell {
 
@@ -29,7 +29,7 @@ Tray::Tray(const QImage& image, const std::atomic<bool>& auto_enabled, TrayActio
 
     icon_ = new QSystemTrayIcon(QIcon(QPixmap::fromImage(image)), this);
     icon_->setObjectName(QStringLiteral("MarlevoSync"));
-    icon_->setToolTip(QString::fromUtf8(app_title) + QStringLiteral(" - Running"));
+    icon_->setToolTip(QString::fromUtf8(config::app_title) + QStringLiteral(" - Running"));
     icon_->setContextMenu(menu_);
 }
 

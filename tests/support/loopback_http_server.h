@@ -34,8 +34,10 @@ public:
 
     // Binds and listens; returns once the server is serving.
     void start() {
+#ifdef SIGPIPE
         // The server may answer a client that already gave up; that must not end the test.
         std::signal(SIGPIPE, SIG_IGN);
+#endif
         server_->set_tcp_nodelay(true);
         server_->set_keep_alive_max_count(1'000'000);
         server_->set_payload_max_length(std::size_t{256} << 20);

@@ -1,9 +1,13 @@
 // The row source against the test MariaDB server through Connector/C.
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -270,7 +274,14 @@ TEST(MySqlSource, QueryTimeOutEndsAStatementThatNeverAnswers) {
 
 TEST(MySqlSource, ConnectTimeOutEndsAServerThatNeverGreets) {
     // Accepts connections (the kernel completes them) but never says a word.
+#ifdef _WIN32
+    WSADATA winsock;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &winsock), 0);
+    const SOCKET silent = socket(AF_INET, SOCK_STREAM, 0);
+    using socklen_t = int;
+#else
     const int silent = socket(AF_INET, SOCK_STREAM, 0);
+#endif
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -286,7 +297,12 @@ TEST(MySqlSource, ConnectTimeOutEndsAServerThatNeverGreets) {
     settings.db_query_timeout = 3600;
     RecordingLogger log;
     const std::string error = fetch_error(db_conf, {{"table_name", "punches"}}, log, settings);
+#ifdef _WIN32
+    closesocket(silent);
+    WSACleanup();
+#else
     close(silent);
+#endif
     EXPECT_TRUE(error.starts_with("2013 (HY000):")) << error;
     EXPECT_EQ(log.lines(), Lines{"Using Static Table: punches"});
 }

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "config/protection.h"
+#include "support/environment.h"
 #include "support/service_env.h"
 
 namespace mlv::engine {
@@ -52,12 +54,11 @@ namespace {
 class ConfigFolder : public ::testing::Environment {
 public:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mlv-source-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
+        folder_ = std::filesystem::temp_directory_path() / ("mlv-source-" + std::to_string(std::random_device()()));
+        if (!std::filesystem::create_directory(folder_)) {
             throw std::runtime_error("cannot create a temporary configuration folder");
         }
-        folder_ = pattern;
-        setenv("MARLEVO_CONFIG_DIR", folder_.c_str(), 1);
+        set_env("MARLEVO_CONFIG_DIR", folder_.string());
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
@@ -70,7 +71,7 @@ private:
 // Before any client library starts in this process.
 [[maybe_unused]] const bool odbc_port = [] {
     if (const char* port = std::getenv("MLV_TEST_MYSQL_PORT")) {
-        setenv("MYSQL_TCP_PORT", port, 1);
+        set_env("MYSQL_TCP_PORT", port);
     }
     return true;
 }();

@@ -17,6 +17,7 @@
 
 #include "config/protection.h"
 #include "engine/sync/sync_engine.h"
+#include "support/environment.h"
 #include "support/service_env.h"
 
 namespace mlv::engine {
@@ -125,7 +126,7 @@ struct Recorder {
 
 class SyncEngineTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { setenv("MARLEVO_CONFIG_DIR", config_dir().c_str(), 1); }
+    static void SetUpTestSuite() { test::set_env("MARLEVO_CONFIG_DIR", config_dir().string()); }
     static void TearDownTestSuite() { std::filesystem::remove_all(config_dir()); }
 };
 

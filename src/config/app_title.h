@@ -1,7 +1,7 @@
 #pragma once
 
-namespace mlv::shell {
+namespace mlv::config {
 
 inline constexpr const char* app_title = "Marlevo HRMS Attendance Sync";
 
-}  // namespace mlv::shell
+}  // namespace mlv::config

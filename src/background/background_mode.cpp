@@ -1,4 +1,4 @@
-#include "shell/background_mode.h"
+#include "background/background_mode.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,15 +7,15 @@
 #include <thread>
 #include <vector>
 
-#include "config/records.h"
+#include "config/app_title.h"
 #include "config/config_dir.h"
 #include "config/filter_merge.h"
 #include "config/json_file.h"
+#include "config/records.h"
 #include "engine/sync/sync_engine.h"
 #include "platform/termination.h"
-#include "shell/app_title.h"
 
-namespace mlv::shell {
+namespace mlv::background {
 namespace {
 
 using config::Json;
@@ -70,7 +70,7 @@ int run_background_mode() {
         std::move(db_conf),
         config::read_api_config_sequence(config::load_json(config::config_file("api_config.json"), Json::object())));
 
-    std::cout << app_title << " started in background mode (Auto Sync)." << std::endl;
+    std::cout << config::app_title << " started in background mode (Auto Sync)." << std::endl;
 
     engine::SyncEngine engine([&records] { return records.db_conf(); },
                               [&records] { return records.api_confs(); },
@@ -86,4 +86,4 @@ int run_background_mode() {
     std::_Exit(0);
 }
 
-}  // namespace mlv::shell
+}  // namespace mlv::background

@@ -2,10 +2,10 @@
 #include <iostream>
 #include <string_view>
 
+#include "background/background_mode.h"
 #include "config/config_dir.h"
 #include "platform/console.h"
-#include "shell/background_mode.h"
-#include "shell/launch.h"
+#include "program/window_start.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ int main(int argc, char** argv) {
         std::cerr << "Cannot create the configuration folder: " << e.what() << '\n';
         return 1;
     }
-    if (!has_background_switch(argc, argv)) return mlv::shell::launch_main_app(argv[0]);
+    if (!has_background_switch(argc, argv)) return mlv::program::start_window(argv[0]);
     try {
-        return mlv::shell::run_background_mode();
+        return mlv::background::run_background_mode();
     } catch (const std::exception& e) {
         std::cerr << "Background mode failed: " << e.what() << '\n';
         return 1;
