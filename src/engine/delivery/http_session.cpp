@@ -76,6 +76,11 @@ HttpSession::HttpSession(SessionOptions options)
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, verify);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, verify * 2);
+#ifdef _WIN32
+    // OpenSSL knows no trust store of its own on Windows: the system's is the one the
+    // administrator manages.
+    curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+#endif
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpSession::on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpSession::on_header);
