@@ -40,6 +40,9 @@ const Setting settings[] = {
     {"db_query_timeout", &S::db_query_timeout},
     {"admin_group", &S::admin_group},
     {"pam_service", &S::pam_service},
+    {"http_answer_max_bytes", &S::http_answer_max_bytes},
+    {"http_request_deadline", &S::http_request_deadline},
+    {"http_retry_after_max", &S::http_retry_after_max},
 };
 
 constexpr std::string_view passphrase_key = "key_passphrase";

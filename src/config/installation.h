@@ -18,6 +18,9 @@ struct InstallationSettings {
     int db_query_timeout = 600;                    // seconds, one statement
     std::string admin_group = "sudo";              // POSIX administrators group
     std::string pam_service = "login";             // POSIX credential check service
+    int http_answer_max_bytes = 1 << 20;           // an HR service's answer body read at most
+    int http_request_deadline = 300;               // seconds, one request with its redirects, whole
+    int http_retry_after_max = 3600;               // seconds, longest pause a service may ask for
 };
 
 // Reads installation.json from the configuration folder. A missing pass phrase is

@@ -12,6 +12,8 @@
 #include "config/os.h"
 #include "config/sync_log.h"
 #include "engine/connectivity/has_internet.h"
+#include "engine/delivery/delivery_failures.h"
+#include "engine/delivery/delivery_limits.h"
 #include "engine/delivery/delivery_settings.h"
 #include "engine/delivery/payloads.h"
 #include "engine/delivery/send_to_api.h"
@@ -52,6 +54,20 @@ std::string describe(const Json& api_conf, std::size_t position, std::size_t cou
     const auto id = api_conf.find("_id");
     if (id != api_conf.end()) out += " _id=" + text_of(*id);
     return out;
+}
+
+// A configuration is the same one while its _id and URL stay: a new URL starts afresh.
+std::string pause_key(const Json& api_conf) {
+    const auto id = api_conf.find("_id");
+    return (id == api_conf.end() ? std::string() : text_of(*id)) + '\n' + stored_url(api_conf);
+}
+
+// HH:MM:SS of the local time
+std::string clock_time(std::time_t when) {
+    const std::tm local = config::os::local_time(when);
+    char buffer[16];
+    std::strftime(buffer, sizeof buffer, "%H:%M:%S", &local);
+    return buffer;
 }
 
 }  // namespace
@@ -110,6 +126,34 @@ void SyncEngine::run_forever() {
             if (!_wait_one_second()) return;
         }
     }
+}
+
+bool SyncEngine::_paused(const Json& api_conf, const std::string& position) {
+    std::string local_time;
+    {
+        const std::lock_guard lock(pause_mutex_);
+        const auto pause = pauses_.find(pause_key(api_conf));
+        if (pause == pauses_.end()) return false;
+        if (pause->second.until <= std::chrono::steady_clock::now()) {
+            pauses_.erase(pause);
+            return false;
+        }
+        local_time = pause->second.local_time;
+    }
+    log(position + " Paused: " + masked_url(stored_url(api_conf)) + " asked to wait; next attempt after " + local_time);
+    return true;
+}
+
+void SyncEngine::_pause(const Json& api_conf, long asked_seconds, long wait_seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
+    const std::string local_time = clock_time(std::time(nullptr) + wait_seconds);
+    {
+        const std::lock_guard lock(pause_mutex_);
+        pauses_[pause_key(api_conf)] = Pause{until, local_time};
+    }
+    const std::string cap = asked_seconds > wait_seconds ? " (capped at " + std::to_string(wait_seconds) + " s)" : "";
+    log(masked_url(stored_url(api_conf)) + " asked to wait " + std::to_string(asked_seconds) + " s" + cap +
+        "; next attempt after " + local_time);
 }
 
 int SyncEngine::_next_wait_seconds() {
@@ -174,8 +218,21 @@ void SyncEngine::_run(RunTrace& trace) {
             kept.push_back(std::move(api_conf));
             continue;
         }
-        kept.push_back(_process(std::move(api_conf), db_conf,
-                                "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "]", trace));
+        const std::string position = "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "]";
+        if (_paused(api_conf, position)) {
+            kept.push_back(std::move(api_conf));
+            continue;
+        }
+        Json unchanged = api_conf;
+        try {
+            kept.push_back(_process(std::move(api_conf), db_conf, position, trace));
+        } catch (const DeliveryAbandoned& abandoned) {
+            // Delivery logged it; a struggling service holds back no other configuration.
+            trace.forget_handled_error();
+            if (const auto* pause = dynamic_cast<const RetryLater*>(&abandoned))
+                _pause(unchanged, pause->asked_seconds, pause->wait_seconds);
+            kept.push_back(std::move(unchanged));
+        }
     }
 
     if (update_api_conf_ && !kept.empty()) {
@@ -214,7 +271,8 @@ Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string&
     bool delivered = false;
     {
         RunTrace::Frame frame(trace, "_send_to_api");
-        delivered = _send_to_api(payloads, api_conf, *this, _stop_flag);
+        delivered = _send_to_api(payloads, api_conf, *this, _stop_flag,
+                                 delivery_limits(config::read_installation_settings()));
     }
     if (delivered) {
         RunTrace::Frame frame(trace, "_update_last_run_filters");

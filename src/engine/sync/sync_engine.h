@@ -2,8 +2,10 @@
 // One sync run over all API configurations, once or continuously.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -48,6 +50,9 @@ private:
     void report_error(const std::string& error, const RunTrace& trace);
     config::Json _process(config::Json api_conf, const config::Json& db_conf, const std::string& position,
                           RunTrace& trace);
+    // Whether a service asked this configuration to wait and the time is not up; logs so.
+    bool _paused(const config::Json& api_conf, const std::string& position);
+    void _pause(const config::Json& api_conf, long asked_seconds, long wait_seconds);
     int _next_wait_seconds();
     bool _wait_one_second();
 
@@ -60,6 +65,14 @@ private:
     std::atomic<bool> _stop_flag{false};
     std::mutex wait_mutex_;
     std::condition_variable wait_cv_;
+
+    // Pauses that services asked for, by configuration; kept in memory only.
+    struct Pause {
+        std::chrono::steady_clock::time_point until;
+        std::string local_time;  // HH:MM:SS of `until`, for the log
+    };
+    std::mutex pause_mutex_;
+    std::map<std::string, Pause> pauses_;
 };
 
 }  // namespace mlv::engine

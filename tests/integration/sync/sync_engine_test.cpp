@@ -9,6 +9,8 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 
 #include "config/protection.h"
 #include "engine/sync/sync_engine.h"
+#include "support/loopback_http_server.h"
 #include "support/service_env.h"
 
 namespace mlv::engine {
@@ -33,7 +36,8 @@ std::filesystem::path config_dir() {
         // Loopback only: port 53 is closed there and localhost resolves from the hosts file.
         std::ofstream(path / "installation.json") << R"({"key_passphrase": "SYNCTESTPASSPHRA1",
             "resolver_endpoints": ["127.0.0.1"], "resolution_host": "localhost",
-            "probe_url": "http://127.0.0.1:9/generate_204"})";
+            "probe_url": "http://127.0.0.1:9/generate_204", "http_request_deadline": 2,
+            "http_retry_after_max": 3})";
         return path;
     }();
     return dir;
@@ -307,6 +311,157 @@ TEST_F(SyncEngineTest, OverlappingRunsEachDeliverEveryRowAndKeepTheLogWhole) {
     for (std::string line; std::getline(log, line);)
         if (line.ends_with("Successfully sent 8 records (one by one).")) ++sent_lines;
     EXPECT_EQ(sent_lines, 4u);
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& m) { return m.starts_with(start); });
+}
+
+// A server that answers every POST by `handler`, counting the requests.
+struct ScriptedServer {
+    explicit ScriptedServer(httplib::Server::Handler handler) {
+        loopback.server().Post(".*", [this, handler](const httplib::Request& req, httplib::Response& res) {
+            ++requests;
+            handler(req, res);
+        });
+        loopback.start();
+    }
+    std::string url(const std::string& path) const { return loopback.url(path); }
+    std::atomic<int> requests{0};
+    test::LoopbackHttpServer loopback;
+};
+
+// An answer that never ends, fast or by the byte, stops at its limit; the run goes on to
+// the next configuration, and only that one's watermark moves.
+TEST_F(SyncEngineTest, AStrugglingServiceHoldsBackNoOtherConfiguration) {
+    execute("DROP TABLE IF EXISTS sync_struggle; CREATE TABLE sync_struggle (Id INT PRIMARY KEY, UserId VARCHAR(8));"
+            "INSERT INTO sync_struggle VALUES (1,'a'),(2,'b');");
+    std::atomic<bool> released{false};
+    const auto endless = [&](std::string piece, std::chrono::milliseconds pause) {
+        return [&released, piece, pause](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [&released, piece, pause](std::size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(pause);
+                return !released && sink.write(piece.data(), piece.size());
+            });
+        };
+    };
+    ScriptedServer flood(endless(std::string(64 * 1024, 'x'), 0ms));
+    ScriptedServer trickle(endless("x", 200ms));
+    Receiver receiver;
+    const Json base{{"table_name", "sync_struggle"}, {"timeout", 1}, {"field_mapping", {{"u", "UserId"}}},
+                    {"last_run_filters", {{"Id", "0"}}}};
+    std::vector<Json> apis;
+    for (const auto& [id, url] : {std::pair{"flood", flood.url("/api")}, std::pair{"trickle", trickle.url("/api")},
+                                  std::pair{"good", receiver.url()}}) {
+        Json api = base;
+        api["_id"] = id;
+        api["url"] = url;
+        apis.push_back(api);
+    }
+
+    Recorder recorder;
+    recorder.engine(db_config(), apis)->run_once();
+    released = true;
+
+    const auto lines = recorder.lines();
+    EXPECT_TRUE(has_line(lines, "API Error for " + flood.url("/api") +
+                                    ": Answer larger than the limit of 1048576 bytes; stopped reading after "));
+    EXPECT_TRUE(has_line(lines, "API Error for " + trickle.url("/api") +
+                                    ": No complete answer within the request deadline of 2 seconds; gave up after 2."));
+    EXPECT_FALSE(has_line(lines, "Sync error"));
+    EXPECT_EQ(receiver.count(), 2u);
+    ASSERT_FALSE(recorder.hand_backs.empty());
+    const auto& final_hand_back = recorder.hand_backs.back();
+    ASSERT_EQ(final_hand_back.size(), 3u);
+    EXPECT_EQ(final_hand_back[0]["last_run_filters"]["Id"], "0");
+    EXPECT_EQ(final_hand_back[1]["last_run_filters"]["Id"], "0");
+    EXPECT_EQ(final_hand_back[2]["last_run_filters"]["Id"], "2");
+}
+
+std::string http_date(std::time_t when) {
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    return buffer;
+}
+
+// A 429 with Retry-After pauses that configuration for the time asked (at most the
+// installation's 3 s here); the other keeps its schedule, and nothing is retried in a run.
+TEST_F(SyncEngineTest, ARetryAfterPausesOnlyItsConfiguration) {
+    execute("DROP TABLE IF EXISTS sync_pause; CREATE TABLE sync_pause (Id INT PRIMARY KEY, UserId VARCHAR(8));"
+            "INSERT INTO sync_pause VALUES (1,'a');");
+    struct Case {
+        std::function<std::string()> retry_after;
+        std::string asked;  // as the log line shows it
+        bool wait_it_out;
+    };
+    const std::vector<Case> cases{
+        {[] { return std::string("1"); }, "asked to wait 1 s;", true},
+        {[] { return http_date(std::time(nullptr) + 2); }, "asked to wait [12] s;", true},
+        {[] { return std::string("3600"); }, "asked to wait 3600 s \\(capped at 3 s\\);", false},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer busy([&](const httplib::Request&, httplib::Response& res) {
+            res.status = 429;
+            res.set_header("Retry-After", c.retry_after());
+        });
+        Receiver receiver;
+        const Json base{{"table_name", "sync_pause"}, {"batch_mode", "array"}, {"last_run_filters", {{"Id", "0"}}}};
+        Json paused = base;
+        paused["url"] = busy.url("/api");
+        paused["_id"] = "busy";
+        Json other = base;
+        other["url"] = receiver.url();
+        other["_id"] = "other";
+        Recorder recorder;
+        auto engine = recorder.engine(db_config(), {paused, other});
+
+        engine->run_once();
+        const auto first = recorder.lines();
+        EXPECT_TRUE(has_line(first, "API Error for " + busy.url("/api") + ": HTTP 429 Too Many Requests"));
+        const std::regex announced(std::regex_replace(busy.url("/api"), std::regex("[.]"), "\\.") + " " + c.asked +
+                                   " next attempt after [0-2][0-9]:[0-5][0-9]:[0-5][0-9]");
+        EXPECT_TRUE(std::any_of(first.begin(), first.end(),
+                                [&](const std::string& m) { return std::regex_match(m, announced); }))
+            << c.asked;
+        EXPECT_FALSE(has_line(first, "Sync error"));
+        EXPECT_EQ(busy.requests.load(), 1);
+        EXPECT_EQ(receiver.count(), 1u);
+
+        engine->run_once();
+        EXPECT_EQ(busy.requests.load(), 1) << c.asked;
+        EXPECT_TRUE(has_line(recorder.lines(), "[1/2] Paused: " + busy.url("/api") + " asked to wait; next attempt after "));
+        EXPECT_EQ(receiver.count(), 2u);
+        ASSERT_EQ(recorder.hand_backs.size(), 4u);  // each run: the other's advance, then the final hand-back
+        EXPECT_EQ(recorder.hand_backs.back()[0], paused);
+
+        if (!c.wait_it_out) continue;
+        std::this_thread::sleep_for(2100ms);
+        engine->run_once();
+        EXPECT_EQ(busy.requests.load(), 2) << c.asked;
+    }
+}
+
+TEST_F(SyncEngineTest, SecretsOfAUrlReachNoLogLine) {
+    execute("DROP TABLE IF EXISTS sync_secret; CREATE TABLE sync_secret (Id INT PRIMARY KEY);"
+            "INSERT INTO sync_secret VALUES (1);");
+    Recorder recorder;
+    recorder.engine(db_config(), {Json{{"url", "http://u:PW5ecret@127.0.0.1:9/x?Api_Key=K3y5ecret&gate=7"},
+                                       {"table_name", "sync_secret"}, {"_id", "s"}}})
+        ->run_once();
+
+    std::ifstream log(config_dir() / "sync.log");
+    std::stringstream written;
+    written << log.rdbuf();
+    const std::string masked = "http://u:***@127.0.0.1:9/x?Api_Key=***&gate=7";
+    for (const auto& text : recorder.lines()) {
+        EXPECT_EQ(text.find("5ecret"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(has_line(recorder.lines(), "[1/1] Processing API: " + masked));
+    EXPECT_NE(recorder.lines().back().find("in configuration [1/1] url=" + masked + " _id=s"), std::string::npos);
+    EXPECT_EQ(written.str().find("5ecret"), std::string::npos);
+    EXPECT_NE(written.str().find(masked), std::string::npos);
 }
 
 }  // namespace
