@@ -48,6 +48,7 @@ std::string failure_line(const Json& config, const DeliveryLimits& limits) {
 void serve_endlessly(test::RecordingServer& server, std::string piece, std::chrono::milliseconds pause,
                      std::atomic<bool>& released, std::atomic<std::size_t>& written) {
     server.start([piece, pause, &released, &written](std::size_t, const httplib::Request&, httplib::Response& response) {
+        response.body.clear();
         response.set_chunked_content_provider("text/plain", [=, &released, &written](std::size_t, httplib::DataSink& sink) {
             std::this_thread::sleep_for(pause);
             if (released) return false;
@@ -99,7 +100,7 @@ TEST(AnswerLimits, DeadlineIsNeverShorterThanTheTimeout) {
     server.start([](std::size_t, const httplib::Request&, httplib::Response&) { std::this_thread::sleep_for(1500ms); });
     Json config = json_config(server.url("/slow"));
     config["timeout"] = 3;
-    EXPECT_EQ(failure_line<std::exception>(config, DeliveryLimits{.request_deadline_seconds = 1}), "delivered");
+    EXPECT_EQ(failure_line<DeliveryAbandoned>(config, DeliveryLimits{.request_deadline_seconds = 1}), "delivered");
 }
 
 std::string http_date(std::time_t when) {
