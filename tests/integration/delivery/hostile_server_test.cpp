@@ -1,6 +1,7 @@
 // Servers that misbehave: endless, trickling and oversized answers, pauses they ask for,
 // redirects to other origins, and settings that would split a request.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -9,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "engine/delivery/delivery_failures.h"
 #include "engine/delivery/send_to_api.h"
 #include "recording_server.h"
+#include "support/http_date.h"
 #include "support/recording_logger.h"
 
 namespace mlv::engine {
@@ -103,31 +104,22 @@ TEST(AnswerLimits, DeadlineIsNeverShorterThanTheTimeout) {
     EXPECT_EQ(failure_line<DeliveryAbandoned>(config, DeliveryLimits{.request_deadline_seconds = 1}), "delivered");
 }
 
-std::string http_date(std::time_t when) {
-    std::tm utc{};
-    gmtime_r(&when, &utc);
-    char buffer[64];
-    std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S GMT", &utc);
-    return buffer;
-}
-
 TEST(RetryAfterAnswers, PauseAskedWithSecondsOrADateCappedByTheInstallation) {
     struct Case {
         int status;
         std::string retry_after;
-        long asked_at_least;
+        long asked_at_least;  // 0: a failure like any other, without a pause
         long asked_at_most;
-        long wait;  // 0: a failure like any other, no pause
     };
     const long cap = 3600;
     const std::vector<Case> cases{
-        {429, "120", 120, 120, 120},
-        {503, "5", 5, 5, 5},
-        {429, http_date(std::time(nullptr) + 600), 598, 600, 0},
-        {429, "7200", 7200, 7200, cap},
-        {429, "0", 0, 0, 0},
-        {429, "", 0, 0, 0},
-        {500, "120", 0, 0, 0},
+        {429, "120", 120, 120},
+        {503, "5", 5, 5},
+        {429, test::http_date(std::time(nullptr) + 600), 598, 600},
+        {429, "7200", 7200, 7200},
+        {429, "0", 0, 0},
+        {429, "", 0, 0},
+        {500, "120", 0, 0},
     };
     for (const auto& c : cases) {
         test::RecordingServer server;
@@ -144,7 +136,7 @@ TEST(RetryAfterAnswers, PauseAskedWithSecondsOrADateCappedByTheInstallation) {
         } catch (const RetryLater& pause) {
             EXPECT_GE(pause.asked_seconds, c.asked_at_least) << c.retry_after;
             EXPECT_LE(pause.asked_seconds, c.asked_at_most) << c.retry_after;
-            EXPECT_EQ(pause.wait_seconds, c.wait != 0 ? c.wait : pause.asked_seconds) << c.retry_after;
+            EXPECT_EQ(pause.wait_seconds, std::min(pause.asked_seconds, cap)) << c.retry_after;
             EXPECT_GT(c.asked_at_least, 0) << c.retry_after;
         } catch (const DeliveryAbandoned&) {
             ADD_FAILURE() << "abandoned without a pause: " << c.retry_after;

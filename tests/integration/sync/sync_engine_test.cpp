@@ -19,6 +19,7 @@
 
 #include "config/protection.h"
 #include "engine/sync/sync_engine.h"
+#include "support/http_date.h"
 #include "support/loopback_http_server.h"
 #include "support/service_env.h"
 
@@ -378,14 +379,6 @@ TEST_F(SyncEngineTest, AStrugglingServiceHoldsBackNoOtherConfiguration) {
     EXPECT_EQ(final_hand_back[2]["last_run_filters"]["Id"], "2");
 }
 
-std::string http_date(std::time_t when) {
-    std::tm utc{};
-    gmtime_r(&when, &utc);
-    char buffer[64];
-    std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S GMT", &utc);
-    return buffer;
-}
-
 // A 429 with Retry-After pauses that configuration for the time asked (at most the
 // installation's 3 s here); the other keeps its schedule, and nothing is retried in a run.
 TEST_F(SyncEngineTest, ARetryAfterPausesOnlyItsConfiguration) {
@@ -398,7 +391,7 @@ TEST_F(SyncEngineTest, ARetryAfterPausesOnlyItsConfiguration) {
     };
     const std::vector<Case> cases{
         {[] { return std::string("1"); }, "asked to wait 1 s;", true},
-        {[] { return http_date(std::time(nullptr) + 2); }, "asked to wait [12] s;", true},
+        {[] { return test::http_date(std::time(nullptr) + 2); }, "asked to wait [12] s;", true},
         {[] { return std::string("3600"); }, "asked to wait 3600 s \\(capped at 3 s\\);", false},
     };
     for (const auto& c : cases) {
