@@ -43,9 +43,10 @@ std::string wire_text(const char* key, std::string text) {
     const bool has_control = std::any_of(text.begin(), text.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
     });
-    if (has_control)
-        throw std::runtime_error("Invalid " + std::string(key) + " " + Json(text).dump(-1, ' ', false, Json::error_handler_t::replace) +
-                                 ": control characters are not allowed");
+    if (has_control) {
+        const std::string shown = Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+        throw std::runtime_error("Invalid " + std::string(key) + " " + shown + ": control characters are not allowed");
+    }
     return text;
 }
 

@@ -63,7 +63,9 @@ Headers _parse_headers(std::string_view headers_text) {
 }
 
 void apply_content_type(Headers& headers, const std::string& content_type) {
-    const auto is_content_type = [](const auto& header) { return same_name_ignoring_case(header.first, "Content-Type"); };
+    const auto is_content_type = [](const auto& header) {
+        return same_name_ignoring_case(header.first, "Content-Type");
+    };
     const auto first = std::find_if(headers.begin(), headers.end(), is_content_type);
     if (first == headers.end()) {
         headers.emplace_back("Content-Type", content_type);

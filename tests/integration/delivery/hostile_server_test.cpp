@@ -48,14 +48,15 @@ std::string failure_line(const Json& config, const DeliveryLimits& limits) {
 // Serves `piece` after each pause until the client goes away or `released` is set.
 void serve_endlessly(test::RecordingServer& server, std::string piece, std::chrono::milliseconds pause,
                      std::atomic<bool>& released, std::atomic<std::size_t>& written) {
-    server.start([piece, pause, &released, &written](std::size_t, const httplib::Request&, httplib::Response& response) {
-        response.body.clear();
-        response.set_chunked_content_provider("text/plain", [=, &released, &written](std::size_t, httplib::DataSink& sink) {
+    server.start([piece, pause, &released, &written](std::size_t, const httplib::Request&, httplib::Response& res) {
+        res.body.clear();
+        const auto provider = [=, &released, &written](std::size_t, httplib::DataSink& sink) {
             std::this_thread::sleep_for(pause);
             if (released) return false;
             written += piece.size();
             return sink.write(piece.data(), piece.size());
-        });
+        };
+        res.set_chunked_content_provider("text/plain", provider);
     });
 }
 

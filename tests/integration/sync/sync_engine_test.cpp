@@ -340,10 +340,11 @@ TEST_F(SyncEngineTest, AStrugglingServiceHoldsBackNoOtherConfiguration) {
     std::atomic<bool> released{false};
     const auto endless = [&](std::string piece, std::chrono::milliseconds pause) {
         return [&released, piece, pause](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("text/plain", [&released, piece, pause](std::size_t, httplib::DataSink& sink) {
+            const auto provider = [&released, piece, pause](std::size_t, httplib::DataSink& sink) {
                 std::this_thread::sleep_for(pause);
                 return !released && sink.write(piece.data(), piece.size());
-            });
+            };
+            res.set_chunked_content_provider("text/plain", provider);
         };
     };
     ScriptedServer flood(endless(std::string(64 * 1024, 'x'), 0ms));
@@ -424,7 +425,8 @@ TEST_F(SyncEngineTest, ARetryAfterPausesOnlyItsConfiguration) {
 
         engine->run_once();
         EXPECT_EQ(busy.requests.load(), 1) << c.asked;
-        EXPECT_TRUE(has_line(recorder.lines(), "[1/2] Paused: " + busy.url("/api") + " asked to wait; next attempt after "));
+        EXPECT_TRUE(
+            has_line(recorder.lines(), "[1/2] Paused: " + busy.url("/api") + " asked to wait; next attempt after "));
         EXPECT_EQ(receiver.count(), 2u);
         ASSERT_EQ(recorder.hand_backs.size(), 4u);  // each run: the other's advance, then the final hand-back
         EXPECT_EQ(recorder.hand_backs.back()[0], paused);

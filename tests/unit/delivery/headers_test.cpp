@@ -40,7 +40,8 @@ TEST(ContentTypeRule, AddedUnlessNamedInAnyCase) {
 }
 
 TEST(ContentTypeRule, NamesDifferingInCaseBecomeOneHeader) {
-    Headers headers = _parse_headers("Content-Type: text/plain\nX-A: 1\nCONTENT-TYPE: text/csv\ncontent-type: text/xml");
+    Headers headers =
+        _parse_headers("Content-Type: text/plain\nX-A: 1\nCONTENT-TYPE: text/csv\ncontent-type: text/xml");
     apply_content_type(headers, "application/json");
     EXPECT_EQ(headers, (Headers{{"Content-Type", "text/xml"}, {"X-A", "1"}}));
 }

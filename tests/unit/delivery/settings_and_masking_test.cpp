@@ -35,7 +35,8 @@ TEST(UrlMask, SecretQueryParametersWhateverTheirCase) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"https://host/x?api_key=K1&gate=7", "https://host/x?api_key=***&gate=7"},
         {"https://host/x?gate=7&Token=T&ACCESS_TOKEN=A#frag", "https://host/x?gate=7&Token=***&ACCESS_TOKEN=***#frag"},
-        {"https://u:pw@host/x?password=p&secret=s&apikey=k&key=v", "https://u:***@host/x?password=***&secret=***&apikey=***&key=***"},
+        {"https://u:pw@host/x?password=p&secret=s&apikey=k&key=v",
+         "https://u:***@host/x?password=***&secret=***&apikey=***&key=***"},
         {"https://host/x?client_secret=c&signature=s&sig=g&pwd=1&passwd=2&auth=3&refresh_token=4",
          "https://host/x?client_secret=***&signature=***&sig=***&pwd=***&passwd=***&auth=***&refresh_token=***"},
         {" https://host/x?token=abc  ", " https://host/x?token=***  "},
@@ -81,13 +82,15 @@ TEST(DeliverySettings, ControlCharactersInMethodOrContentTypeFail) {
         std::string message;
     };
     const std::vector<Case> cases{
-        {Json{{"method", "POST\r\nX-Injected: 1"}}, R"(Invalid method "POST\r\nX-INJECTED: 1": control characters are not allowed)"},
+        {Json{{"method", "POST\r\nX-Injected: 1"}},
+         R"(Invalid method "POST\r\nX-INJECTED: 1": control characters are not allowed)"},
         {Json{{"method", "GE\tT"}}, R"(Invalid method "GE\tT": control characters are not allowed)"},
         {Json{{"content_type", "application/json\nX-Injected: 1"}},
          R"(Invalid content_type "application/json\nX-Injected: 1": control characters are not allowed)"},
         {Json{{"content_type", std::string("text/plain\0x", 12)}},
          R"(Invalid content_type "text/plain\u0000x": control characters are not allowed)"},
-        {Json{{"content_type", "text/plain\x7f"}}, "Invalid content_type \"text/plain\x7f\": control characters are not allowed"},
+        {Json{{"content_type", "text/plain\x7f"}},
+         "Invalid content_type \"text/plain\x7f\": control characters are not allowed"},
     };
     for (const auto& c : cases) {
         try {
