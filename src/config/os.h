@@ -37,9 +37,10 @@ void write_replacing(const std::filesystem::path& target, std::string_view bytes
 // leaving it untouched, when it already exists. Throws std::runtime_error.
 bool write_if_absent(const std::filesystem::path& target, std::string_view bytes, FileAccess access);
 
-// Appends `bytes` to `target` (created when missing) in one write. Throws
-// std::runtime_error.
-void append(const std::filesystem::path& target, std::string_view bytes);
+// Appends `bytes` to `target` in one write. A missing `target` is created with
+// `access`; an existing one wider than owner_only is narrowed to it. Other programs may
+// rename the file while it is open. Throws std::runtime_error.
+void append(const std::filesystem::path& target, std::string_view bytes, FileAccess access);
 
 // An exclusive advisory lock on a file (created when missing), held between
 // processes until destruction.

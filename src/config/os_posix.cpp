@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,15 @@ void write_all(int fd, std::string_view bytes) {
             throw std::system_error(errno, std::generic_category());
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// A file made before its secrets were kept from other users loses their access.
+void narrow(int fd, FileAccess access) {
+    struct stat status {};
+    if (access == FileAccess::owner_only && ::fstat(fd, &status) == 0 && (status.st_mode & 0077) != 0 &&
+        ::fchmod(fd, status.st_mode & 0700) != 0) {
+        throw std::system_error(errno, std::generic_category());
     }
 }
 
@@ -115,13 +125,14 @@ bool write_if_absent(const std::filesystem::path& target, std::string_view bytes
     throw failure("Cannot write", target, error);
 }
 
-void append(const std::filesystem::path& target, std::string_view bytes) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+void append(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, creation_mode(access));
     if (fd < 0) {
         throw failure("Cannot append to", target, errno);
     }
     int error = 0;
     try {
+        narrow(fd, access);
         write_all(fd, bytes);
     } catch (const std::system_error& e) {
         error = e.code().value();
