@@ -6,14 +6,29 @@
 #include "platform/console.h"
 #include "shell/background_mode.h"
 #include "shell/launch.h"
+#include "shell/once_mode.h"
 
 namespace {
 
-bool has_background_switch(int argc, char** argv) {
+// The starts without a window, by their switch; the first switch given decides.
+struct HeadlessStart {
+    std::string_view option;
+    int (*run)();
+    const char* failure;
+};
+
+constexpr HeadlessStart headless_starts[] = {
+    {"--background", mlv::shell::run_background_mode, "Background mode failed: "},
+    {"--once", mlv::shell::run_once_mode, "The sync run failed: "},
+};
+
+const HeadlessStart* chosen_start(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--background") return true;
+        for (const HeadlessStart& start : headless_starts) {
+            if (std::string_view(argv[i]) == start.option) return &start;
+        }
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace
@@ -26,11 +41,12 @@ int main(int argc, char** argv) {
         std::cerr << "Cannot create the configuration folder: " << e.what() << '\n';
         return 1;
     }
-    if (!has_background_switch(argc, argv)) return mlv::shell::launch_main_app(argv[0]);
+    const HeadlessStart* start = chosen_start(argc, argv);
+    if (start == nullptr) return mlv::shell::launch_main_app(argv[0]);
     try {
-        return mlv::shell::run_background_mode();
+        return start->run();
     } catch (const std::exception& e) {
-        std::cerr << "Background mode failed: " << e.what() << '\n';
+        std::cerr << start->failure << e.what() << '\n';
         return 1;
     }
 }

@@ -99,15 +99,16 @@ void SyncEngine::clear_stop() { _stop_flag.store(false); }
 
 bool SyncEngine::stop_requested() const { return _stop_flag.load(); }
 
-void SyncEngine::run_once() {
+bool SyncEngine::run_once() {
     RunTrace trace;
     try {
-        _run(trace);
+        return _run(trace);
     } catch (const std::exception& e) {
         report_error(e.what(), trace);
     } catch (...) {
         report_error("unknown error", trace);
     }
+    return false;
 }
 
 void SyncEngine::report_error(const std::string& error, const RunTrace& trace) {
@@ -186,11 +187,11 @@ bool SyncEngine::_wait_one_second() {
     return !wait_cv_.wait_for(lock, std::chrono::seconds(1), [this] { return _stop_flag.load(); });
 }
 
-void SyncEngine::_run(RunTrace& trace) {
+bool SyncEngine::_run(RunTrace& trace) {
     RunTrace::Frame run_frame(trace, "run_once");
     {
         RunTrace::Frame frame(trace, "has_internet");
-        if (!mlvutil::has_internet(*this, config::read_installation_settings())) return;
+        if (!mlvutil::has_internet(*this, config::read_installation_settings())) return false;
     }
     Json db_conf;
     std::vector<Json> api_confs;
@@ -204,7 +205,7 @@ void SyncEngine::_run(RunTrace& trace) {
     }
     if (api_confs.empty()) {
         log("No API configurations found to sync.");
-        return;
+        return true;
     }
 
     std::vector<Json> kept;
@@ -240,6 +241,7 @@ void SyncEngine::_run(RunTrace& trace) {
                                          " configurations)");
         update_api_conf_(kept);
     }
+    return true;
 }
 
 Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string& position, RunTrace& trace) {

@@ -36,8 +36,9 @@ public:
     void clear_stop();
     bool stop_requested() const;
 
-    // One run; never throws.
-    void run_once();
+    // One run; never throws. True when the run went over every configuration without an
+    // error, false when it failed or was skipped for want of connectivity.
+    bool run_once();
     // Runs and waits in turn until stop() is called; never throws.
     void run_forever();
 
@@ -45,7 +46,8 @@ public:
     void set_today(Today today);
 
 private:
-    void _run(RunTrace& trace);
+    // False when the run was skipped for want of connectivity.
+    bool _run(RunTrace& trace);
     // "Sync error: ..." with the trace; to standard error when the log cannot be written.
     void report_error(const std::string& error, const RunTrace& trace);
     config::Json _process(config::Json api_conf, const config::Json& db_conf, const std::string& position,

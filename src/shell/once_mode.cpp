@@ -1,0 +1,20 @@
+#include "shell/once_mode.h"
+
+#include <iostream>
+#include <string>
+
+#include "shell/background_records.h"
+
+namespace mlv::shell {
+
+int run_once_mode() {
+    BackgroundRecords records = read_background_records();
+    engine::SyncEngine engine = background_engine(records, [](const std::string& message) {
+        std::cout << message << '\n';
+    });
+    const bool succeeded = engine.run_once();
+    std::cout.flush();
+    return succeeded ? 0 : 1;
+}
+
+}  // namespace mlv::shell
