@@ -65,11 +65,13 @@ void rotate_if_full(const fs::path& log, std::size_t entry, const InstallationSe
 }  // namespace
 
 void append_log(std::string_view message) {
+    // Read before the lock: reading a damaged installation.json reports it to this log.
+    const InstallationSettings settings = read_installation_settings();
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     const std::string entry = log_entry(message, os::local_time(std::time(nullptr)));
     const auto log = config_file("sync.log");
-    rotate_if_full(log, entry.size(), read_installation_settings());
+    rotate_if_full(log, entry.size(), settings);
     try {
         os::append(log, entry, os::FileAccess::owner_only);
     } catch (const std::exception&) {

@@ -147,6 +147,18 @@ TEST_F(SyncLog, IsReadableByItsOwnerOnly) {
     EXPECT_EQ(split_lines(read("sync.log")).size(), 2u);
 }
 
+// The log reads its settings from installation.json, whose damage is reported to the log.
+TEST_F(SyncLog, ADamagedInstallationFileIsReportedOnceAndEntriesStillWritten) {
+    write("installation.json", "{broken");
+    mlv::config::append_log("first");
+    mlv::config::append_log("second");
+    const auto lines = split_lines(read("sync.log"));
+    ASSERT_EQ(lines.size(), 3u) << read("sync.log");
+    EXPECT_NE(lines[0].find("installation.json is not valid JSON"), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("] first")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with("] second")) << lines[2];
+}
+
 TEST_F(SyncLog, EntriesFromManyThreadsNeverInterleave) {
     constexpr int threads = 8;
     constexpr int entries = 150;
