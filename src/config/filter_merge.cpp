@@ -11,6 +11,11 @@ void merge_last_run_filters(std::vector<Json>& sequence, const std::vector<Json>
             if (kept_id == kept.end() || *kept_id != *id) continue;
             const auto filters = changed.find("last_run_filters");
             kept["last_run_filters"] = filters == changed.end() ? Json::object() : *filters;
+            // The engine's own watermark keys go along whole.
+            for (const char* key : {"last_run_delivered", "last_run_table", "table_filters"}) {
+                const auto value = changed.find(key);
+                if (value != changed.end()) kept[key] = *value;
+            }
             break;
         }
     }

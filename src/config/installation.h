@@ -21,6 +21,7 @@ struct InstallationSettings {
     int http_answer_max_bytes = 1 << 20;           // an HR service's answer body read at most
     int http_request_deadline = 300;               // seconds, one request with its redirects, whole
     int http_retry_after_max = 3600;               // seconds, longest pause a service may ask for
+    int month_drain_days = 3;                      // first days of a month that last month's table is read
 };
 
 // Reads installation.json from the configuration folder. A missing pass phrase is

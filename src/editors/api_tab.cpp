@@ -168,6 +168,11 @@ void ApiTab::_apply(EditWindow& window) {
         record["_id"] = *id;
         // A configuration removed while its window was open comes back at the end.
         if (const auto index = _find_index_by_id(*id)) {
+            // Keys the editor does not show (the engine's own watermark state among
+            // them) go along unchanged.
+            for (const auto& [key, value] : configs_[*index].items()) {
+                if (!record.contains(key)) record[key] = value;
+            }
             configs_[*index] = std::move(record);
         } else {
             configs_.push_back(std::move(record));

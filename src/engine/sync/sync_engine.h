@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "config/installation.h"
 #include "config/json_file.h"
 #include "engine/logger.h"
 #include "engine/sync/run_trace.h"
 #include "engine/values/value.h"
+#include "engine/watermark/last_run_filters.h"
 
 namespace mlv::engine {
 
@@ -53,6 +55,12 @@ private:
     // Whether a service asked this configuration to wait and the time is not up; logs so.
     bool _paused(const config::Json& api_conf, const std::string& position);
     void _pause(const config::Json& api_conf, long asked_seconds, long wait_seconds);
+    void _drain_last_month(config::Json& api_conf, const config::Json& db_conf,
+                           const config::InstallationSettings& settings, Date today, RunTrace& trace);
+    // Fetches, delivers and advances the watermarks of one configuration, handing it
+    // back through `hand_back` when they moved.
+    void _deliver(config::Json& api_conf, const config::Json& db_conf, const config::InstallationSettings& settings,
+                  Date today, RunTrace& trace, const FiltersHandBack& hand_back);
     int _next_wait_seconds();
     bool _wait_one_second();
 

@@ -28,5 +28,18 @@ TEST(FilterMerge, OnlyTheFiltersOfKnownIdsChange) {
     }));
 }
 
+TEST(FilterMerge, TheEnginesWatermarkStateGoesAlongWhole) {
+    std::vector<Json> sequence{Json::parse(R"({"_id": "a", "last_run_filters": {"Id": "1"}, "last_run_table": "t_04",
+        "table_filters": {"t_03": {"last_run_filters": {"Id": "9"}}}, "own": 1})")};
+    const Json given = Json::parse(R"({"_id": "a", "last_run_filters": {"Id": "2"}, "own": 2,
+        "last_run_delivered": {"column": "Id", "value": "2", "kind": "", "rows": {"0a1b": 2}},
+        "last_run_table": "t_05", "table_filters": {"t_04": {"last_run_filters": {"Id": "1"}}}})");
+    merge_last_run_filters(sequence, {given});
+    for (const char* key : {"last_run_filters", "last_run_delivered", "last_run_table", "table_filters"}) {
+        EXPECT_EQ(sequence[0][key], given[key]) << key;
+    }
+    EXPECT_EQ(sequence[0]["own"], 1);
+}
+
 }  // namespace
 }  // namespace mlv::config
