@@ -51,25 +51,23 @@ public:
         return run(finish_statement(source_, dialect_, api_conf_, limit, silent, bounds));
     }
 
-    // A full batch may end inside a group of rows equal to its last value: reads up
-    // to and including that whole group, however large, so that the watermark can
-    // move to it with nothing left behind. On MySQL a batch made only of rows already
-    // delivered goes on past them, so that a large group at the watermark never
-    // stalls the rows after it.
+    // A full batch may end inside a group of rows equal to its last value: reads that
+    // whole group, however large, so that the watermark can move to it with nothing
+    // left behind. On MySQL a batch made only of rows already delivered goes on past
+    // them, so that a large group at the watermark never stalls the rows after it.
     Rows complete(Rows rows, const CursorState& cursor, long long limit) {
-        std::optional<Value> after;
         Rows done;
         while (static_cast<long long>(rows.size()) >= limit) {
             const std::optional<Value> last = last_value(rows, cursor.column);
             if (!last) break;
-            log_.log("Full batch: reading every row up to '" + cursor.column + "' = '" + watermark_text(*last) +
-                     "'.");
-            rows = run(std::nullopt, {after, last});
-            const bool inclusive = dialect_ == Dialect::mysql;
-            if (!inclusive || !undelivered_rows(rows, cursor).empty()) break;
+            log_.log("Full batch: reading every row with '" + cursor.column + "' = '" + watermark_text(*last) + "'.");
+            const Rows group = run(std::nullopt, CursorBounds::equal_to(*last));
+            // The group's rows in the batch are the same rows: each goes once.
+            rows = rows_without(rows, fingerprint_counts(group));
+            rows.insert(rows.end(), group.begin(), group.end());
+            if (dialect_ != Dialect::mysql || !undelivered_rows(rows, cursor).empty()) break;
             done.insert(done.end(), rows.begin(), rows.end());
-            after = last;
-            rows = run(limit, {after, std::nullopt});
+            rows = run(limit, CursorBounds::past(*last));
         }
         done.insert(done.end(), rows.begin(), rows.end());
         return done;
@@ -83,7 +81,7 @@ public:
         const auto filters = api_conf_.find("last_run_filters");
         SilentLogger silent;
         const Statement statement =
-            finish_statement(source_, dialect_, api_conf_, std::nullopt, silent, {std::nullopt, last, true});
+            finish_statement(source_, dialect_, api_conf_, std::nullopt, silent, CursorBounds::excluded_through(*last));
         for (const Row& row : connection_.query(statement.run, statement.params)) {
             std::string named;
             for (const auto& [column, value] : filters->items()) {

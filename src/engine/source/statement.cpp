@@ -145,7 +145,7 @@ Clause make_clause(Dialect dialect, const config::Json& api_conf, const std::vec
     std::vector<Condition> others;
     for (const Condition& condition : conditions) {
         if (cursor && condition.column == cursor->column) {
-            if (!bounds.after) {
+            if (!bounds.after && !bounds.at) {
                 clause.add(dialect, condition.column, stored_op(dialect), bound_value(condition.value, cursor->kind),
                            condition.value);
             }
@@ -157,6 +157,9 @@ Clause make_clause(Dialect dialect, const config::Json& api_conf, const std::vec
     }
     if (cursor && bounds.after) {
         clause.add(dialect, cursor->column, ">", *bounds.after, watermark_text(*bounds.after));
+    }
+    if (cursor && bounds.at) {
+        clause.add(dialect, cursor->column, "=", *bounds.at, watermark_text(*bounds.at));
     }
     if (cursor && bounds.through) {
         clause.add(dialect, cursor->column, "<=", *bounds.through, watermark_text(*bounds.through));

@@ -30,10 +30,17 @@ struct Statement {
 struct CursorBounds {
     // The cursor condition becomes "cursor > after" instead of the stored one.
     std::optional<Value> after;
+    // The cursor condition becomes "cursor = at" (equal in the database's collation).
+    std::optional<Value> at;
     // Adds "cursor <= through".
     std::optional<Value> through;
     // Keeps only the rows that the other columns' conditions exclude.
     bool excluded_only = false;
+
+    static CursorBounds past(Value value) { return {std::move(value), std::nullopt, std::nullopt, false}; }
+    static CursorBounds equal_to(Value value) { return {std::nullopt, std::move(value), std::nullopt, false}; }
+    // The rows up to `value` that the other columns keep out.
+    static CursorBounds excluded_through(Value value) { return {std::nullopt, std::nullopt, std::move(value), true}; }
 };
 
 // Logs the statement line, adds the condition for last_run_filters (with its log

@@ -66,19 +66,26 @@ const Value* last_cursor_value(const Rows& rows, const std::string& column) {
     return nullptr;
 }
 
-Rows undelivered_rows(const Rows& rows, const CursorState& cursor) {
-    if (cursor.delivered.empty()) return rows;
-    std::map<std::string, long long> left = cursor.delivered;
-    Rows fresh;
+std::map<std::string, long long> fingerprint_counts(const Rows& rows) {
+    std::map<std::string, long long> counts;
+    for (const Row& row : rows) ++counts[row_fingerprint(row)];
+    return counts;
+}
+
+Rows rows_without(const Rows& rows, std::map<std::string, long long> fingerprints) {
+    if (fingerprints.empty()) return rows;
+    Rows kept;
     for (const Row& row : rows) {
-        const auto found = left.find(row_fingerprint(row));
-        if (found != left.end() && found->second > 0) {
+        const auto found = fingerprints.find(row_fingerprint(row));
+        if (found != fingerprints.end() && found->second > 0) {
             --found->second;
             continue;
         }
-        fresh.push_back(row);
+        kept.push_back(row);
     }
-    return fresh;
+    return kept;
 }
+
+Rows undelivered_rows(const Rows& rows, const CursorState& cursor) { return rows_without(rows, cursor.delivered); }
 
 }  // namespace mlv::engine

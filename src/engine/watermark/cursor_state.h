@@ -38,8 +38,14 @@ const Value* column_value(const Row& row, const std::string& column);
 // cursor, the largest the database knows. Null when none has.
 const Value* last_cursor_value(const Rows& rows, const std::string& column);
 
-// `rows` without those delivered before: each stored fingerprint takes away one row
-// with it, so identical source rows still go once each.
+// How many rows of `rows` have each fingerprint.
+std::map<std::string, long long> fingerprint_counts(const Rows& rows);
+
+// `rows` without one row for each counted fingerprint, so identical source rows
+// still count once each.
+Rows rows_without(const Rows& rows, std::map<std::string, long long> fingerprints);
+
+// `rows` without those delivered before.
 Rows undelivered_rows(const Rows& rows, const CursorState& cursor);
 
 }  // namespace mlv::engine

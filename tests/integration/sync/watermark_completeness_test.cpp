@@ -132,18 +132,20 @@ std::vector<Kind> kinds(int tick) {
     };
 }
 
-// The cursor values of the rows of two waves; the second comes after the first is idle.
+// The cursor values of the rows of two waves, the second after the first is idle, and
+// the limits that cut them where it matters.
 struct Ties {
     const char* name;
     std::vector<int> first;
     std::vector<int> second;
+    std::vector<int> limits;
 };
 
 const std::vector<Ties>& tie_patterns() {
     static const std::vector<Ties> table{
-        {"none", {0, 1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 11}},
-        {"groups at the batch edge", {0, 0, 0, 1, 1, 1, 2, 2, 2}, {3, 3, 3, 4}},
-        {"a group larger than the limit", {0, 1, 2, 2, 2, 2, 2, 2, 2, 3}, {4, 4, 4, 4, 4, 5}},
+        {"none", {0, 1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 11}, {3}},
+        {"groups at the batch edge", {0, 0, 0, 1, 1, 1, 2, 2, 2}, {3, 3, 3, 4}, {3, 4}},
+        {"a group larger than the limit", {0, 1, 2, 2, 2, 2, 2, 2, 2, 3}, {4, 4, 4, 4, 4, 5}, {3}},
     };
     return table;
 }
@@ -197,7 +199,7 @@ protected:
 TEST_F(WatermarkCompleteness, MariaDbEveryKindTiePatternAndLimit) {
     for (const Kind& kind : kinds(1)) {
         for (const Ties& ties : tie_patterns()) {
-            for (const int limit : {3, 4}) {
+            for (const int limit : ties.limits) {
                 const std::string what = std::string(kind.name) + ", ties " + ties.name + ", limit " +
                                          std::to_string(limit);
                 SCOPED_TRACE(what);

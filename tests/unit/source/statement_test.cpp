@@ -240,18 +240,15 @@ TEST(Statement, FurtherStatementsOfARunBoundTheCursor) {
         std::string shown;
         Lines params;
     } cases[] = {
-        {mysql, {std::nullopt, Value{std::int64_t{9}}, false}, std::nullopt,
-         "SELECT * FROM `t` WHERE `id` >= %s AND `gate` >= %s AND `id` <= %s ORDER BY `id`, `gate`, `x`",
-         {"5", "2", "9"}},
-        {sql_server, {Value{std::int64_t{9}}, std::nullopt, false}, 4,
+        {sql_server, CursorBounds::past(std::int64_t{9}), 4,
          "SELECT TOP 4 * FROM [t] WHERE [gate] > ? AND [id] > ? ORDER BY [id], [gate], [x]", {"2", "9"}},
-        {sql_server, {Value{std::int64_t{7}}, Value{std::int64_t{9}}, false}, std::nullopt,
-         "SELECT * FROM [t] WHERE [gate] > ? AND [id] > ? AND [id] <= ? ORDER BY [id], [gate], [x]", {"2", "7", "9"}},
-        {mysql, {std::nullopt, Value{std::int64_t{9}}, true}, std::nullopt,
+        {mysql, CursorBounds::equal_to(Text{"wB"}), std::nullopt,
+         "SELECT * FROM `t` WHERE `gate` >= %s AND `id` = %s ORDER BY `id`, `gate`, `x`", {"2", "wB"}},
+        {mysql, CursorBounds::excluded_through(std::int64_t{9}), std::nullopt,
          "SELECT * FROM `t` WHERE `id` >= %s AND `id` <= %s AND (`gate` IS NULL OR `gate` < %s) ORDER BY `id`, "
          "`gate`, `x`",
          {"5", "9", "2"}},
-        {sql_server, {std::nullopt, Value{std::int64_t{9}}, true}, std::nullopt,
+        {sql_server, CursorBounds::excluded_through(std::int64_t{9}), std::nullopt,
          "SELECT * FROM [t] WHERE [id] > ? AND [id] <= ? AND ([gate] IS NULL OR [gate] <= ?) ORDER BY [id], "
          "[gate], [x]",
          {"5", "9", "2"}},
