@@ -57,7 +57,9 @@ void insert_punches(const std::string& table, int first_id, int last_id) {
 std::map<long long, int> ids_in_bulk_bodies(const std::vector<RecordedRequest>& requests) {
     std::map<long long, int> seen;
     for (const auto& r : requests) {
-        for (const auto& punch : Json::parse(r.body).at("punches_data")) ++seen[punch.at("id").get<long long>()];
+        // Named, so that it outlives the loop over its array.
+        const Json body = Json::parse(r.body);
+        for (const auto& punch : body.at("punches_data")) ++seen[punch.at("id").get<long long>()];
     }
     return seen;
 }
@@ -144,8 +146,10 @@ TEST_F(BackgroundFixture, AFailingConfigurationHoldsBackTheOnesAfterIt) {
     ASSERT_EQ(program->wait_exit(5s), 0);
 
     EXPECT_TRUE(server_.requests("/third").empty());
-    // The next run starts again with the first configuration, from its handed-back watermark.
-    EXPECT_GE(server_.requests("/first").size(), 6u);
+    // The next run starts again with the first configuration, from its handed-back
+    // watermark, and sends nothing it has sent.
+    EXPECT_EQ(server_.requests("/first").size(), 5u);
+    EXPECT_NE(log_text().find("Skipped 1 rows already delivered."), std::string::npos);
     const Json saved = read_file_json("api_config.json");
     EXPECT_EQ(saved[0]["last_run_filters"]["Id"], "5");
     EXPECT_EQ(saved[1]["last_run_filters"]["Id"], "");
