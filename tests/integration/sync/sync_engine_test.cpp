@@ -22,6 +22,7 @@
 #include "support/http_date.h"
 #include "support/loopback_http_server.h"
 #include "support/service_env.h"
+#include "sync_fixture.h"
 
 namespace mlv::engine {
 namespace {
@@ -29,20 +30,8 @@ namespace {
 using config::Json;
 using namespace std::chrono_literals;
 
-std::filesystem::path config_dir() {
-    static const std::filesystem::path dir = [] {
-        std::random_device random;
-        auto path = std::filesystem::temp_directory_path() / ("mlv-sync-" + std::to_string(random()));
-        std::filesystem::create_directories(path);
-        // Loopback only: port 53 is closed there and localhost resolves from the hosts file.
-        std::ofstream(path / "installation.json") << R"({"key_passphrase": "SYNCTESTPASSPHRA1",
-            "resolver_endpoints": ["127.0.0.1"], "resolution_host": "localhost",
-            "probe_url": "http://127.0.0.1:9/generate_204", "http_request_deadline": 2,
-            "http_retry_after_max": 3})";
-        return path;
-    }();
-    return dir;
-}
+// One folder for the whole process, shared with the other sync tests.
+using test::config_dir;
 
 class Receiver {
 public:
@@ -131,7 +120,6 @@ struct Recorder {
 class SyncEngineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { setenv("MARLEVO_CONFIG_DIR", config_dir().c_str(), 1); }
-    static void TearDownTestSuite() { std::filesystem::remove_all(config_dir()); }
 };
 
 TEST_F(SyncEngineTest, SkipsUnpublishedAndUrlLessConfigurationsAndHandsBackEveryOne) {
