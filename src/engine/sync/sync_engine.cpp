@@ -207,6 +207,7 @@ void SyncEngine::_run(RunTrace& trace) {
         return;
     }
 
+    const std::vector<Json> started = api_confs;
     std::vector<Json> kept;
     kept.reserve(api_confs.size());
     const std::size_t count = api_confs.size();
@@ -238,11 +239,12 @@ void SyncEngine::_run(RunTrace& trace) {
     if (update_api_conf_ && !kept.empty()) {
         RunTrace::Frame frame(trace, "update_api_conf (final hand-back of " + std::to_string(kept.size()) +
                                          " configurations)");
-        update_api_conf_(kept);
+        update_api_conf_(kept, started);
     }
 }
 
 Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string& position, RunTrace& trace) {
+    const Json started = api_conf;
     const auto url = api_conf.find("url");
     log(position + " Processing API: " + (url == api_conf.end() ? std::string("No URL") : masked_url(text_of(*url))));
     // The skip reads the URL as delivery will: null counts as empty.
@@ -277,7 +279,9 @@ Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string&
     if (delivered) {
         RunTrace::Frame frame(trace, "_update_last_run_filters");
         std::function<void(const Json&)> hand_back;
-        if (update_api_conf_) hand_back = [this](const Json& changed) { update_api_conf_({changed}); };
+        if (update_api_conf_) {
+            hand_back = [this, &started](const Json& changed) { update_api_conf_({changed}, {started}); };
+        }
         _update_last_run_filters(api_conf, rows, *this, hand_back);
     }
     return api_conf;

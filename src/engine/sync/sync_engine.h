@@ -22,8 +22,11 @@ public:
     using DbConfGetter = std::function<config::Json()>;
     using ApiConfGetter = std::function<std::vector<config::Json>()>;
     using StatusSink = std::function<void(const std::string&)>;
-    // Takes back one or more configurations; may throw to report a failed save.
-    using UpdateCallback = std::function<void(const std::vector<config::Json>&)>;
+    // Takes back one or more configurations (`given`) with the same configurations as
+    // the run read them (`started`), so that only what the run changed is taken; may
+    // throw to report a failed save.
+    using UpdateCallback =
+        std::function<void(const std::vector<config::Json>& given, const std::vector<config::Json>& started)>;
     using Today = std::function<Date()>;
 
     SyncEngine(DbConfGetter get_db_conf, ApiConfGetter get_api_conf, StatusSink enqueue_status,
