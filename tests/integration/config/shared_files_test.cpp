@@ -20,8 +20,8 @@ protected:
 };
 
 TEST_F(SharedFiles, TwoWritersWithStaleCopiesKeepEachOthersChanges) {
-    write("api_config.json", R"([{"_id": "x", "url": "u1", "last_run_filters": {"Id": "1"}},
-                                 {"_id": "y", "url": "u2", "last_run_filters": {"Id": "1"}}])");
+    write("api_config.json", R"([{"_id": "x", "url": "u1", "last_run_filters": {"Id": "1"}, "verify_ssl": true},
+                                 {"_id": "y", "url": "u2", "last_run_filters": {"Id": "1"}, "verify_ssl": true}])");
     SharedApiConfigs syncing(api_path());
     SharedApiConfigs editor(api_path());
     std::vector<Json> run = syncing.load();
@@ -33,9 +33,10 @@ TEST_F(SharedFiles, TwoWritersWithStaleCopiesKeepEachOthersChanges) {
     run[1]["last_run_filters"]["Id"] = "8";
     run = syncing.save(run);
 
-    const Json expected = Json::parse(R"([{"_id": "x", "url": "edited", "last_run_filters": {"Id": "1"}},
-                                          {"_id": "y", "url": "u2", "last_run_filters": {"Id": "8"}},
-                                          {"_id": "z", "url": "added"}])");
+    const Json expected = Json::parse(R"([
+        {"_id": "x", "url": "edited", "last_run_filters": {"Id": "1"}, "verify_ssl": true},
+        {"_id": "y", "url": "u2", "last_run_filters": {"Id": "8"}, "verify_ssl": true},
+        {"_id": "z", "url": "added", "verify_ssl": true}])");
     EXPECT_EQ(stored(), expected);
     EXPECT_EQ(Json(run), expected);
 
@@ -46,16 +47,16 @@ TEST_F(SharedFiles, TwoWritersWithStaleCopiesKeepEachOthersChanges) {
 }
 
 TEST_F(SharedFiles, ARefreshReadsOnlyWhatChangedAndKeepsUnsavedChanges) {
-    write("api_config.json", R"([{"_id": "x", "url": "u1"}, {"_id": "y", "url": "u2"}])");
+    write("api_config.json", R"([{"_id": "x", "url": "u1", "verify_ssl": true}, {"_id": "y", "url": "u2", "verify_ssl": true}])");
     SharedApiConfigs syncing(api_path());
     std::vector<Json> mine = syncing.load();
     EXPECT_FALSE(syncing.refresh(mine));
 
     mine.erase(mine.begin());  // removed here, not saved yet
-    write("api_config.json", R"([{"_id": "x", "url": "u1"}, {"_id": "y", "url": "by hand"}])");
+    write("api_config.json", R"([{"_id": "x", "url": "u1", "verify_ssl": true}, {"_id": "y", "url": "by hand"}])");
     const auto refreshed = syncing.refresh(mine);
     ASSERT_TRUE(refreshed);
-    EXPECT_EQ(Json(*refreshed), Json::parse(R"([{"_id": "y", "url": "by hand"}])"));
+    EXPECT_EQ(Json(*refreshed), Json::parse(R"([{"_id": "y", "url": "by hand", "verify_ssl": true}])"));
     EXPECT_FALSE(syncing.refresh(*refreshed));
 }
 
