@@ -139,7 +139,8 @@ std::string parse_error_reason(const Json::parse_error& error, std::string_view 
 StoredText read_stored_text(const fs::path& path) {
     StoredText stored;
     std::error_code error;
-    if (!fs::exists(path, error)) return stored;
+    // A folder or device in a file's place is no stored file; saving over it fails.
+    if (!fs::is_regular_file(path, error)) return stored;
     stored.exists = true;
     try {
         std::ifstream in(path, std::ios::binary);
