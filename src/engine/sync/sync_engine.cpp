@@ -212,6 +212,7 @@ void SyncEngine::_run(RunTrace& trace) {
         return;
     }
 
+    const std::vector<Json> started = api_confs;
     std::vector<Json> kept;
     kept.reserve(api_confs.size());
     const std::size_t count = api_confs.size();
@@ -243,11 +244,12 @@ void SyncEngine::_run(RunTrace& trace) {
     if (update_api_conf_ && !kept.empty()) {
         RunTrace::Frame frame(trace, "update_api_conf (final hand-back of " + std::to_string(kept.size()) +
                                          " configurations)");
-        update_api_conf_(kept);
+        update_api_conf_(kept, started);
     }
 }
 
 Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string& position, RunTrace& trace) {
+    const Json started = api_conf;
     const auto url = api_conf.find("url");
     log(position + " Processing API: " + (url == api_conf.end() ? std::string("No URL") : masked_url(text_of(*url))));
     // The skip reads the URL as delivery will: null counts as empty.
@@ -261,18 +263,20 @@ Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string&
     const std::string table = month_table(api_conf, today);
     if (!table.empty()) {
         select_table_watermarks(api_conf, table, *this);
-        _drain_last_month(api_conf, db_conf, settings, today, trace);
+        _drain_last_month(api_conf, started, db_conf, settings, today, trace);
     }
     FiltersHandBack hand_back;
-    if (update_api_conf_) hand_back = [this](const Json& changed) { update_api_conf_({changed}); };
+    if (update_api_conf_) {
+        hand_back = [this, &started](const Json& changed) { update_api_conf_({changed}, {started}); };
+    }
     _deliver(api_conf, db_conf, settings, today, trace, hand_back);
     return api_conf;
 }
 
 // Punches written late into last month's table are read from its own watermarks
 // during the first days of a month, before the current table.
-void SyncEngine::_drain_last_month(Json& api_conf, const Json& db_conf, const config::InstallationSettings& settings,
-                                   Date today, RunTrace& trace) {
+void SyncEngine::_drain_last_month(Json& api_conf, const Json& started, const Json& db_conf,
+                                   const config::InstallationSettings& settings, Date today, RunTrace& trace) {
     const std::string target = text_field(api_conf, "target_month", "Current");
     if ((target != "Current" && !target.empty()) || today.day > settings.month_drain_days) return;
     Json last_month = api_conf;
@@ -288,7 +292,7 @@ void SyncEngine::_drain_last_month(Json& api_conf, const Json& db_conf, const co
         if (update_api_conf_) {
             hand_back = [&](const Json& changed) {
                 keep_table_watermarks(api_conf, table, changed);
-                update_api_conf_({api_conf});
+                update_api_conf_({api_conf}, {started});
             };
         }
         _deliver(*drained, db_conf, settings, today, trace, hand_back);

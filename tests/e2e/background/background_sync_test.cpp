@@ -193,7 +193,12 @@ TEST_F(BackgroundFixture, StopsAtOnceWhenAutoSyncIsOff) {
         auto [status, out] = run_program(MLV_PROGRAM, {"--background"}, {{"MARLEVO_CONFIG_DIR", dir_.string()}});
         EXPECT_EQ(status, 0) << auto_text;
         EXPECT_EQ(out, "Auto sync disabled. Exiting background mode.\n") << auto_text;
-        EXPECT_FALSE(std::filesystem::exists(dir_ / "sync.log")) << auto_text;
+        // A damaged file is said in the log, and only then is anything written.
+        const bool damaged = auto_text == "not json";
+        EXPECT_EQ(std::filesystem::exists(dir_ / "sync.log"), damaged) << auto_text;
+        if (damaged) {
+            EXPECT_NE(log_text().find("auto_config.json is not valid JSON (line 1, column 2: "), std::string::npos);
+        }
     }
 }
 

@@ -295,7 +295,7 @@ TEST_F(ApiTabTest, ReturnedFiltersReachTheConfigurationWithThatId) {
     tab.load(Json::array({stored("http://127.0.0.1/a", "a"), stored("http://127.0.0.1/b", "b")}));
     Json returned = stored("http://127.0.0.1/other", "b");
     returned["last_run_filters"] = {{"id", "42"}};
-    tab.update_last_run_filters({returned, stored("http://127.0.0.1/x", "gone")});
+    tab.update_last_run_filters({returned, stored("http://127.0.0.1/x", "gone")}, {});
     EXPECT_EQ(tab.export_config()[1]["last_run_filters"].dump(), R"({"id":"42"})");
     EXPECT_EQ(tab.export_config()[1]["url"], "http://127.0.0.1/b") << "other keys stay";
     EXPECT_FALSE(tab.export_config()[0].contains("last_run_filters"));

@@ -93,6 +93,7 @@ struct Recorder {
     std::mutex mutex;
     std::vector<std::string> messages;
     std::vector<std::vector<Json>> hand_backs;
+    std::vector<std::vector<Json>> starts;  // what each hand-back's configurations were when the run read them
     std::atomic<SyncEngine*> stop_on_schedule{nullptr};
 
     std::unique_ptr<SyncEngine> engine(Json db, std::vector<Json> apis) {
@@ -105,9 +106,10 @@ struct Recorder {
                 }
                 if (m.starts_with("Next sync scheduled") && stop_on_schedule.load()) stop_on_schedule.load()->stop();
             },
-            [this](const std::vector<Json>& given) {
+            [this](const std::vector<Json>& given, const std::vector<Json>& started) {
                 std::lock_guard lock(mutex);
                 hand_backs.push_back(given);
+                starts.push_back(started);
             });
         return made;
     }
@@ -265,6 +267,9 @@ TEST_F(SyncEngineTest, RunOnceAfterStopSendsNothingOneByOneButDeliversArrays) {
     EXPECT_EQ(recorder.hand_backs[0][0]["_id"], "array");
     EXPECT_EQ(recorder.hand_backs[0][0]["last_run_filters"]["Id"], "3");
     EXPECT_EQ(recorder.hand_backs[1][0]["last_run_filters"]["Id"], "0");
+    // Each hand-back comes with the configurations as the run read them.
+    EXPECT_EQ(recorder.starts[0], std::vector<Json>{array});
+    EXPECT_EQ(recorder.starts[1], (std::vector<Json>{single, array}));
 }
 
 // Runs may overlap: continuous sync and three Run Once presses at the same time, each

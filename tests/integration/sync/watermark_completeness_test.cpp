@@ -45,9 +45,9 @@ public:
                 std::lock_guard lock(mutex_);
                 lines_.push_back(message);
             },
-            [this](const std::vector<Json>& given) {
+            [this](const std::vector<Json>& given, const std::vector<Json>& started) {
                 std::lock_guard lock(mutex_);
-                config::merge_last_run_filters(configs_, given);
+                config::merge_last_run_filters(configs_, given, started);
             });
     }
 
