@@ -199,7 +199,7 @@ TEST_F(ApiTabTest, ApplyCarriesKeysTheEditorDoesNotShow) {
     returned["last_run_delivered"] = {{"column", "Id"}, {"value", "9"}, {"kind", ""}, {"rows", {{"ab12", 2}}}};
     returned["last_run_table"] = "punches_2024_05";
     returned["table_filters"] = {{"punches_2024_04", {{"last_run_filters", {{"Id", "31"}}}}}};
-    tab.update_last_run_filters({returned});
+    tab.update_last_run_filters({returned}, {record});
 
     window->apply_button()->click();
     settle();
@@ -208,7 +208,7 @@ TEST_F(ApiTabTest, ApplyCarriesKeysTheEditorDoesNotShow) {
     for (const char* key : {"last_run_delivered", "last_run_table", "table_filters", "from_a_newer_version"}) {
         EXPECT_EQ(applied[key], returned[key]) << key;
     }
-    EXPECT_EQ(applied["last_run_filters"].dump(), R"({"Id":"7"})") << "what the editor shows wins";
+    EXPECT_EQ(applied["last_run_filters"].dump(), R"({"Id":"9"})") << "an untouched form keeps the run's watermark";
     ASSERT_EQ(saves.size(), 1U);
     EXPECT_EQ(saves[0][0]["table_filters"], returned["table_filters"]);
 }

@@ -22,7 +22,8 @@ std::filesystem::path config_dir() {
         // Loopback only: port 53 is closed there and localhost resolves from the hosts file.
         std::ofstream(path / "installation.json") << R"({"key_passphrase": "SYNCTESTPASSPHRA1",
             "resolver_endpoints": ["127.0.0.1"], "resolution_host": "localhost",
-            "probe_url": "http://127.0.0.1:9/generate_204"})";
+            "probe_url": "http://127.0.0.1:9/generate_204", "http_request_deadline": 2,
+            "http_retry_after_max": 3})";
         return path;
     }();
     return dir;
