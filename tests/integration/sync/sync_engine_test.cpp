@@ -33,60 +33,9 @@ using namespace std::chrono_literals;
 // One folder for the whole process, shared with the other sync tests.
 using test::config_dir;
 
-class Receiver {
-public:
-    Receiver() {
-        server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
-            bodies_.push_back(req.body);
-            res.set_content("{}", "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(5ms);
-    }
-    ~Receiver() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/punches"; }
-    std::size_t count() {
-        std::lock_guard lock(mutex_);
-        return bodies_.size();
-    }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<std::string> bodies_;
-};
-
-void execute(const std::string& sql) {
-    MYSQL* db = mysql_init(nullptr);
-    const bool ok = mysql_real_connect(db, test::service_env("MLV_TEST_MYSQL_HOST").c_str(),
-                                       test::service_env("MLV_TEST_MYSQL_USER").c_str(),
-                                       test::service_env("MLV_TEST_MYSQL_PASSWORD").c_str(),
-                                       test::service_env("MLV_TEST_MYSQL_DATABASE").c_str(),
-                                       static_cast<unsigned>(std::stoul(test::service_env("MLV_TEST_MYSQL_PORT"))),
-                                       nullptr, CLIENT_MULTI_STATEMENTS) &&
-                    mysql_query(db, sql.c_str()) == 0;
-    const std::string error = mysql_error(db);
-    while (mysql_next_result(db) == 0) {
-    }
-    mysql_close(db);
-    if (!ok) throw std::runtime_error(error);
-}
-
-Json db_config() {
-    return Json{{"db_type", "MySQL"},
-                {"host", test::service_env("MLV_TEST_MYSQL_HOST")},
-                {"port", std::stoi(test::service_env("MLV_TEST_MYSQL_PORT"))},
-                {"user", mlvutil::encrypt_value(test::service_env("MLV_TEST_MYSQL_USER"))},
-                {"password", mlvutil::encrypt_value(test::service_env("MLV_TEST_MYSQL_PASSWORD"))},
-                {"database", test::service_env("MLV_TEST_MYSQL_DATABASE")}};
-}
+using test::db_config;
+using test::execute;
+using test::Receiver;
 
 // Collects the engine's messages and hand-backs; can stop the engine on a message.
 struct Recorder {
