@@ -45,6 +45,7 @@ const Setting settings[] = {
     {"http_answer_max_bytes", &S::http_answer_max_bytes},
     {"http_request_deadline", &S::http_request_deadline},
     {"http_retry_after_max", &S::http_retry_after_max},
+    {"month_drain_days", &S::month_drain_days},
     {"log_max_bytes", &S::log_max_bytes},
     {"log_backup_count", &S::log_backup_count},
 };

@@ -21,6 +21,7 @@ struct InstallationSettings {
     int http_answer_max_bytes = 1 << 20;           // an HR service's answer body read at most
     int http_request_deadline = 300;               // seconds, one request with its redirects, whole
     int http_retry_after_max = 3600;               // seconds, longest pause a service may ask for
+    int month_drain_days = 3;                      // first days of a month that last month's table is read
     int log_max_bytes = 10 * 1024 * 1024;          // sync.log is rotated before it grows past this; 0 or less: never
     int log_backup_count = 5;                      // rotated files kept: sync.log.1 (newest) to sync.log.N
 };

@@ -71,6 +71,21 @@ std::filesystem::path write_temp(const std::filesystem::path& target, std::strin
     return temp;
 }
 
+// A rename or link is lasting only once the folder holding it is on the disk.
+void sync_folder(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        throw failure("Cannot write", target, errno);
+    }
+    // Some file systems cannot sync a folder; they say so with EINVAL.
+    const int error = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    ::close(fd);
+    if (error != 0) {
+        throw failure("Cannot write", target, error);
+    }
+}
+
 }  // namespace
 
 std::string_view line_ending() {
@@ -108,6 +123,7 @@ void write_replacing(const std::filesystem::path& target, std::string_view bytes
         ::unlink(temp.c_str());
         throw failure("Cannot write", target, error);
     }
+    sync_folder(target);
 }
 
 bool write_if_absent(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {
@@ -117,12 +133,26 @@ bool write_if_absent(const std::filesystem::path& target, std::string_view bytes
     const int error = errno;
     ::unlink(temp.c_str());
     if (result == 0) {
+        sync_folder(target);
         return true;
     }
     if (error == EEXIST) {
         return false;
     }
     throw failure("Cannot write", target, error);
+}
+
+void restrict_to_owner(const std::filesystem::path& target) {
+    struct stat status {};
+    if (::stat(target.c_str(), &status) != 0) {
+        if (errno == ENOENT) {
+            return;
+        }
+        throw failure("Cannot read the access of", target, errno);
+    }
+    if ((status.st_mode & 077) != 0 && ::chmod(target.c_str(), status.st_mode & 0700) != 0) {
+        throw failure("Cannot restrict the access of", target, errno);
+    }
 }
 
 void append(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {

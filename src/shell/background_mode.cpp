@@ -12,6 +12,7 @@
 #include "platform/termination.h"
 #include "shell/app_title.h"
 #include "shell/background_records.h"
+#include "shell/sync_claim.h"
 
 namespace mlv::shell {
 namespace {
@@ -32,8 +33,13 @@ int run_background_mode() {
         std::cout << "Auto sync disabled. Exiting background mode." << std::endl;
         return 0;
     }
+    const SyncClaim claim = claim_sync();
+    if (!claim.lock) {
+        std::cerr << claim.refusal << std::endl;
+        return 1;
+    }
 
-    BackgroundRecords records = read_background_records();
+    BackgroundRecords records;
 
     std::cout << app_title << " started in background mode (Auto Sync)." << std::endl;
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "config/config_dir.h"
+#include "config/json_file.h"
 #include "platform/console.h"
 #include "shell/background_mode.h"
 #include "shell/launch.h"
@@ -40,6 +41,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::cerr << "Cannot create the configuration folder: " << e.what() << '\n';
         return 1;
+    }
+    try {
+        mlv::config::restrict_secret_files(mlv::config::get_config_dir());
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
     }
     const HeadlessStart* start = chosen_start(argc, argv);
     if (start == nullptr) return mlv::shell::launch_main_app(argv[0]);

@@ -4,11 +4,17 @@
 #include <string>
 
 #include "shell/background_records.h"
+#include "shell/sync_claim.h"
 
 namespace mlv::shell {
 
 int run_once_mode() {
-    BackgroundRecords records = read_background_records();
+    const SyncClaim claim = claim_sync();
+    if (!claim.lock) {
+        std::cerr << claim.refusal << std::endl;
+        return 1;
+    }
+    BackgroundRecords records;
     engine::SyncEngine engine = background_engine(records, [](const std::string& message) {
         std::cout << message << '\n';
     });

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "config/installation.h"
 #include "config/json_file.h"
 #include "engine/logger.h"
 #include "engine/sync/run_trace.h"
 #include "engine/values/value.h"
+#include "engine/watermark/last_run_filters.h"
 
 namespace mlv::engine {
 
@@ -22,8 +24,11 @@ public:
     using DbConfGetter = std::function<config::Json()>;
     using ApiConfGetter = std::function<std::vector<config::Json>()>;
     using StatusSink = std::function<void(const std::string&)>;
-    // Takes back one or more configurations; may throw to report a failed save.
-    using UpdateCallback = std::function<void(const std::vector<config::Json>&)>;
+    // Takes back one or more configurations (`given`) with the same configurations as
+    // the run read them (`started`), so that only what the run changed is taken; may
+    // throw to report a failed save.
+    using UpdateCallback =
+        std::function<void(const std::vector<config::Json>& given, const std::vector<config::Json>& started)>;
     using Today = std::function<Date()>;
 
     SyncEngine(DbConfGetter get_db_conf, ApiConfGetter get_api_conf, StatusSink enqueue_status,
@@ -55,6 +60,12 @@ private:
     // Whether a service asked this configuration to wait and the time is not up; logs so.
     bool _paused(const config::Json& api_conf, const std::string& position);
     void _pause(const config::Json& api_conf, long asked_seconds, long wait_seconds);
+    void _drain_last_month(config::Json& api_conf, const config::Json& started, const config::Json& db_conf,
+                           const config::InstallationSettings& settings, Date today, RunTrace& trace);
+    // Fetches, delivers and advances the watermarks of one configuration, handing it
+    // back through `hand_back` when they moved.
+    void _deliver(config::Json& api_conf, const config::Json& db_conf, const config::InstallationSettings& settings,
+                  Date today, RunTrace& trace, const FiltersHandBack& hand_back);
     int _next_wait_seconds();
     bool _wait_one_second();
 

@@ -22,6 +22,7 @@
 #include "support/http_date.h"
 #include "support/loopback_http_server.h"
 #include "support/service_env.h"
+#include "sync_fixture.h"
 
 namespace mlv::engine {
 namespace {
@@ -29,81 +30,19 @@ namespace {
 using config::Json;
 using namespace std::chrono_literals;
 
-std::filesystem::path config_dir() {
-    static const std::filesystem::path dir = [] {
-        std::random_device random;
-        auto path = std::filesystem::temp_directory_path() / ("mlv-sync-" + std::to_string(random()));
-        std::filesystem::create_directories(path);
-        // Loopback only: port 53 is closed there and localhost resolves from the hosts file.
-        std::ofstream(path / "installation.json") << R"({"key_passphrase": "SYNCTESTPASSPHRA1",
-            "resolver_endpoints": ["127.0.0.1"], "resolution_host": "localhost",
-            "probe_url": "http://127.0.0.1:9/generate_204", "http_request_deadline": 2,
-            "http_retry_after_max": 3})";
-        return path;
-    }();
-    return dir;
-}
+// One folder for the whole process, shared with the other sync tests.
+using test::config_dir;
 
-class Receiver {
-public:
-    Receiver() {
-        server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
-            bodies_.push_back(req.body);
-            res.set_content("{}", "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(5ms);
-    }
-    ~Receiver() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/punches"; }
-    std::size_t count() {
-        std::lock_guard lock(mutex_);
-        return bodies_.size();
-    }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<std::string> bodies_;
-};
-
-void execute(const std::string& sql) {
-    MYSQL* db = mysql_init(nullptr);
-    const bool ok = mysql_real_connect(db, test::service_env("MLV_TEST_MYSQL_HOST").c_str(),
-                                       test::service_env("MLV_TEST_MYSQL_USER").c_str(),
-                                       test::service_env("MLV_TEST_MYSQL_PASSWORD").c_str(),
-                                       test::service_env("MLV_TEST_MYSQL_DATABASE").c_str(),
-                                       static_cast<unsigned>(std::stoul(test::service_env("MLV_TEST_MYSQL_PORT"))),
-                                       nullptr, CLIENT_MULTI_STATEMENTS) &&
-                    mysql_query(db, sql.c_str()) == 0;
-    const std::string error = mysql_error(db);
-    while (mysql_next_result(db) == 0) {
-    }
-    mysql_close(db);
-    if (!ok) throw std::runtime_error(error);
-}
-
-Json db_config() {
-    return Json{{"db_type", "MySQL"},
-                {"host", test::service_env("MLV_TEST_MYSQL_HOST")},
-                {"port", std::stoi(test::service_env("MLV_TEST_MYSQL_PORT"))},
-                {"user", mlvutil::encrypt_value(test::service_env("MLV_TEST_MYSQL_USER"))},
-                {"password", mlvutil::encrypt_value(test::service_env("MLV_TEST_MYSQL_PASSWORD"))},
-                {"database", test::service_env("MLV_TEST_MYSQL_DATABASE")}};
-}
+using test::db_config;
+using test::execute;
+using test::Receiver;
 
 // Collects the engine's messages and hand-backs; can stop the engine on a message.
 struct Recorder {
     std::mutex mutex;
     std::vector<std::string> messages;
     std::vector<std::vector<Json>> hand_backs;
+    std::vector<std::vector<Json>> starts;  // what each hand-back's configurations were when the run read them
     std::atomic<SyncEngine*> stop_on_schedule{nullptr};
 
     std::unique_ptr<SyncEngine> engine(Json db, std::vector<Json> apis) {
@@ -116,9 +55,10 @@ struct Recorder {
                 }
                 if (m.starts_with("Next sync scheduled") && stop_on_schedule.load()) stop_on_schedule.load()->stop();
             },
-            [this](const std::vector<Json>& given) {
+            [this](const std::vector<Json>& given, const std::vector<Json>& started) {
                 std::lock_guard lock(mutex);
                 hand_backs.push_back(given);
+                starts.push_back(started);
             });
         return made;
     }
@@ -131,7 +71,6 @@ struct Recorder {
 class SyncEngineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { setenv("MARLEVO_CONFIG_DIR", config_dir().c_str(), 1); }
-    static void TearDownTestSuite() { std::filesystem::remove_all(config_dir()); }
 };
 
 TEST_F(SyncEngineTest, SkipsUnpublishedAndUrlLessConfigurationsAndHandsBackEveryOne) {
@@ -277,6 +216,9 @@ TEST_F(SyncEngineTest, RunOnceAfterStopSendsNothingOneByOneButDeliversArrays) {
     EXPECT_EQ(recorder.hand_backs[0][0]["_id"], "array");
     EXPECT_EQ(recorder.hand_backs[0][0]["last_run_filters"]["Id"], "3");
     EXPECT_EQ(recorder.hand_backs[1][0]["last_run_filters"]["Id"], "0");
+    // Each hand-back comes with the configurations as the run read them.
+    EXPECT_EQ(recorder.starts[0], std::vector<Json>{array});
+    EXPECT_EQ(recorder.starts[1], (std::vector<Json>{single, array}));
 }
 
 // Runs may overlap: continuous sync and three Run Once presses at the same time, each
