@@ -12,30 +12,17 @@
 #include "engine/delivery/json_encoding.h"
 #include "fuzz_support.h"
 
-namespace {
-
 using namespace mlv::engine;
-
-Value fuzzed_field(FuzzedDataProvider& in) {
-    switch (in.ConsumeIntegralInRange(0, 6)) {
-    case 0: return Null{};
-    case 1: return Text{in.ConsumeRandomLengthString(64)};
-    case 2: return in.ConsumeIntegral<std::int64_t>();
-    case 3: return in.ConsumeIntegral<std::uint64_t>();
-    case 4: return in.ConsumeFloatingPoint<double>();
-    case 5: return Decimal{in.ConsumeRandomLengthString(20), in.ConsumeIntegralInRange(0, 10)};
-    default: return in.ConsumeBool();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     std::vector<Payload> payloads(in.ConsumeIntegralInRange(1, 3));
     for (Payload& payload : payloads) {
         const int fields = in.ConsumeIntegralInRange(0, 6);
-        for (int i = 0; i < fields; ++i) payload.emplace_back(in.ConsumeRandomLengthString(16), fuzzed_field(in));
+        // The first seven kinds: what a mapping passes through to a body.
+        for (int i = 0; i < fields; ++i) {
+            payload.emplace_back(in.ConsumeRandomLengthString(16), mlv::fuzz::fuzzed_value(in, 7));
+        }
     }
     const std::string array_field = in.ConsumeRandomLengthString(16);
     form_body(payloads.front());

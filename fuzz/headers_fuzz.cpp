@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         mlv::fuzz::require(name.find(':') == std::string::npos, "a header name holding a colon");
         if (same_name_ignoring_case(name, "Content-Type")) ++content_types;
     }
-    mlv::fuzz::require(content_types >= 1, "no Content-Type after the rule");
+    mlv::fuzz::require(content_types == 1, "not exactly one Content-Type after the rule");
     return 0;
 }

@@ -43,11 +43,13 @@ int main() {
             if (message.starts_with("Successfully sent") || message.starts_with("Batch API")) delivered = now;
             if (message.starts_with("Sync error") || message.starts_with("API Error")) std::cerr << message << '\n';
         },
-        [&](const std::vector<Json>& given) { mlv::config::merge_last_run_filters(apis, given); });
+        [&](const std::vector<Json>& given, const std::vector<Json>& started) {
+            mlv::config::merge_last_run_filters(apis, given, started);
+        });
 
-    // A continuously syncing process has paged in the derivations' memory after its first
-    // run (the allocator keeps it from the second derivation on). One untimed pair brings
-    // this process there; the timed pair that follows costs what the run's own pair does.
+    // A continuously syncing process has opened the data key in its first run and keeps
+    // it. One untimed pair brings this process there; the timed pair that follows costs
+    // what a continuous run's own pair does.
     const auto unprotect_both = [&db] {
         mlvutil::decrypt_value(db.value("user", ""));
         mlvutil::decrypt_value(db.value("password", ""));

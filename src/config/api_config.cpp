@@ -39,21 +39,18 @@ ApiConfig read_api_config(const Json& record, Defaults defaults) {
     return read_fields(record, api_fields, defaults);
 }
 
-std::vector<Json> read_api_config_sequence(const Json& stored) {
-    std::vector<Json> sequence;
+Json complete_api_configs(const Json& stored) {
+    Json elements = Json::array();
     if (stored.is_array()) {
-        for (const Json& element : stored) {
-            if (element.is_object()) {
-                sequence.push_back(element);
-            }
-        }
+        elements = stored;
     } else if (stored.is_object() && !stored.empty()) {
-        sequence.push_back(stored);
+        elements.push_back(stored);
     }
     // Watermarks come back by _id, so every configuration needs its own: a missing,
     // non-text or repeated one (a block copied by hand) gets a fresh id in its place.
     std::set<std::string> ids;
-    for (Json& config : sequence) {
+    for (Json& config : elements) {
+        if (!config.is_object()) continue;
         if (!config.contains("verify_ssl")) {
             config["verify_ssl"] = true;
         }
@@ -62,6 +59,14 @@ std::vector<Json> read_api_config_sequence(const Json& stored) {
             config["_id"] = new_config_id();
         }
         ids.insert(config["_id"].get<std::string>());
+    }
+    return elements;
+}
+
+std::vector<Json> read_api_config_sequence(const Json& stored) {
+    std::vector<Json> sequence;
+    for (Json& element : complete_api_configs(stored)) {
+        if (element.is_object()) sequence.push_back(std::move(element));
     }
     return sequence;
 }

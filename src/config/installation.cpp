@@ -1,9 +1,11 @@
 #include "config/installation.h"
 
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "config/config_dir.h"
@@ -40,6 +42,12 @@ const Setting settings[] = {
     {"db_query_timeout", &S::db_query_timeout},
     {"admin_group", &S::admin_group},
     {"pam_service", &S::pam_service},
+    {"http_answer_max_bytes", &S::http_answer_max_bytes},
+    {"http_request_deadline", &S::http_request_deadline},
+    {"http_retry_after_max", &S::http_retry_after_max},
+    {"month_drain_days", &S::month_drain_days},
+    {"log_max_bytes", &S::log_max_bytes},
+    {"log_backup_count", &S::log_backup_count},
 };
 
 constexpr std::string_view passphrase_key = "key_passphrase";
@@ -164,8 +172,32 @@ InstallationSettings load_installation_settings(const SetupLock&) {
 }
 
 InstallationSettings read_installation_settings() {
-    const std::optional<Json> stored = read_stored(settings_file());
-    return stored ? read_settings(*stored) : defaults;
+    // The settings of the content last read: a hand edit is seen at the next call, and
+    // an unchanged file costs one read, no parse. A changed one is read the usual way,
+    // outside the lock, since a damaged file is reported to the log, which reads the
+    // settings in turn.
+    struct Content {
+        fs::path path;
+        bool exists;
+        std::optional<std::string> text;
+        bool operator==(const Content&) const = default;
+    };
+    static std::mutex mutex;
+    static std::optional<std::pair<Content, InstallationSettings>> last;
+    const fs::path path = settings_file();
+    StoredText stored = read_stored_text(path);
+    Content content{path, stored.exists, stored.failure ? std::nullopt : std::optional(std::move(stored.text))};
+    {
+        std::lock_guard lock(mutex);
+        if (last && last->first == content) {
+            return last->second;
+        }
+    }
+    const std::optional<Json> parsed = read_stored(path);
+    InstallationSettings result = parsed ? read_settings(*parsed) : defaults;
+    std::lock_guard lock(mutex);
+    last.emplace(std::move(content), result);
+    return result;
 }
 
 InstallationSettings load_installation_settings() {

@@ -18,6 +18,12 @@ struct InstallationSettings {
     int db_query_timeout = 600;                    // seconds, one statement
     std::string admin_group = "sudo";              // POSIX administrators group
     std::string pam_service = "login";             // POSIX credential check service
+    int http_answer_max_bytes = 1 << 20;           // an HR service's answer body read at most
+    int http_request_deadline = 300;               // seconds, one request with its redirects, whole
+    int http_retry_after_max = 3600;               // seconds, longest pause a service may ask for
+    int month_drain_days = 3;                      // first days of a month that last month's table is read
+    int log_max_bytes = 10 * 1024 * 1024;          // sync.log is rotated before it grows past this; 0 or less: never
+    int log_backup_count = 5;                      // rotated files kept: sync.log.1 (newest) to sync.log.N
 };
 
 // Reads installation.json from the configuration folder. A missing pass phrase is
@@ -32,7 +38,8 @@ InstallationSettings load_installation_settings();
 InstallationSettings load_installation_settings(const SetupLock& held);
 
 // Reads installation.json and writes nothing: for callers that need the other settings.
-// key_passphrase is empty when none is stored.
+// key_passphrase is empty when none is stored. Cheap enough to call for every run and
+// every log entry: the file is parsed again only when its content changed.
 InstallationSettings read_installation_settings();
 
 }  // namespace mlv::config

@@ -21,8 +21,10 @@ namespace fs = std::filesystem;
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 constexpr std::string_view indent_unit = "  ";
 
-// Files that hold secrets are readable by their owner only.
-constexpr std::array<std::string_view, 3> secret_files = {"db_config.json", "installation.json", "key.dat"};
+// Files that hold secrets (api_config.json: the API tokens in its headers) are
+// readable by their owner only.
+constexpr std::array<std::string_view, 4> secret_files = {"db_config.json", "installation.json", "key.dat",
+                                                          "api_config.json"};
 
 os::FileAccess access_for(const fs::path& path) {
     const std::string name = path.filename().string();
@@ -137,7 +139,8 @@ std::string parse_error_reason(const Json::parse_error& error, std::string_view 
 StoredText read_stored_text(const fs::path& path) {
     StoredText stored;
     std::error_code error;
-    if (!fs::exists(path, error)) return stored;
+    // A folder or device in a file's place is no stored file; saving over it fails.
+    if (!fs::is_regular_file(path, error)) return stored;
     stored.exists = true;
     try {
         std::ifstream in(path, std::ios::binary);
@@ -206,6 +209,12 @@ void save_json(const fs::path& path, const Json& value) {
     }
     keep_damaged_before_replace(path);
     os::write_replacing(path, text, access_for(path));
+}
+
+void restrict_secret_files(const fs::path& folder) {
+    for (const std::string_view secret : secret_files) {
+        os::restrict_to_owner(folder / fs::path(secret));
+    }
 }
 
 }  // namespace mlv::config

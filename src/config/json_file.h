@@ -44,6 +44,11 @@ ParsedJson parse_stored_json(std::string_view text);
 // keep_damaged_before_replace). Throws std::runtime_error on failure.
 void save_json(const std::filesystem::path& path, const Json& value);
 
+// Makes the secret files of `folder` (those save_json creates readable by their owner
+// only) so, also when an earlier installation created them readable by all. Throws
+// std::runtime_error.
+void restrict_secret_files(const std::filesystem::path& folder);
+
 // The exact text save_json writes for `value`.
 std::string dump_stored_json(const Json& value);
 

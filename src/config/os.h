@@ -28,8 +28,8 @@ std::tm local_time(std::time_t when);
 // owner only, for files that hold secrets.
 enum class FileAccess { shared, owner_only };
 
-// Writes `bytes` to a temporary file beside `target`, flushes it to the disk and
-// renames it over `target`. The old content survives any failure. Throws
+// Writes `bytes` to a temporary file beside `target`, flushes it to the disk,
+// renames it over `target` and flushes the folder. The old content survives any failure. Throws
 // std::runtime_error.
 void write_replacing(const std::filesystem::path& target, std::string_view bytes, FileAccess access);
 
@@ -37,9 +37,14 @@ void write_replacing(const std::filesystem::path& target, std::string_view bytes
 // leaving it untouched, when it already exists. Throws std::runtime_error.
 bool write_if_absent(const std::filesystem::path& target, std::string_view bytes, FileAccess access);
 
-// Appends `bytes` to `target` (created when missing) in one write. Throws
-// std::runtime_error.
-void append(const std::filesystem::path& target, std::string_view bytes);
+// Takes every access to an existing `target` away from all but its owner (POSIX);
+// a missing file is left missing. Throws std::runtime_error.
+void restrict_to_owner(const std::filesystem::path& target);
+
+// Appends `bytes` to `target` in one write. A missing `target` is created with
+// `access`; an existing one wider than owner_only is narrowed to it. Other programs may
+// rename the file while it is open. Throws std::runtime_error.
+void append(const std::filesystem::path& target, std::string_view bytes, FileAccess access);
 
 // An exclusive advisory lock on a file (created when missing), held between
 // processes until destruction.

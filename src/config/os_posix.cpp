@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +36,15 @@ void write_all(int fd, std::string_view bytes) {
     }
 }
 
+// A file made before its secrets were kept from other users loses their access.
+void narrow(int fd, FileAccess access) {
+    struct stat status {};
+    if (access == FileAccess::owner_only && ::fstat(fd, &status) == 0 && (status.st_mode & 0077) != 0 &&
+        ::fchmod(fd, status.st_mode & 0700) != 0) {
+        throw std::system_error(errno, std::generic_category());
+    }
+}
+
 // Writes and flushes a new temporary file beside `target`; returns its path.
 std::filesystem::path write_temp(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {
     const std::filesystem::path temp = target.parent_path() / temp_file_name(target.filename().string());
@@ -59,6 +69,21 @@ std::filesystem::path write_temp(const std::filesystem::path& target, std::strin
         throw failure("Cannot write", target, error);
     }
     return temp;
+}
+
+// A rename or link is lasting only once the folder holding it is on the disk.
+void sync_folder(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        throw failure("Cannot write", target, errno);
+    }
+    // Some file systems cannot sync a folder; they say so with EINVAL.
+    const int error = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    ::close(fd);
+    if (error != 0) {
+        throw failure("Cannot write", target, error);
+    }
 }
 
 }  // namespace
@@ -98,6 +123,7 @@ void write_replacing(const std::filesystem::path& target, std::string_view bytes
         ::unlink(temp.c_str());
         throw failure("Cannot write", target, error);
     }
+    sync_folder(target);
 }
 
 bool write_if_absent(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {
@@ -107,6 +133,7 @@ bool write_if_absent(const std::filesystem::path& target, std::string_view bytes
     const int error = errno;
     ::unlink(temp.c_str());
     if (result == 0) {
+        sync_folder(target);
         return true;
     }
     if (error == EEXIST) {
@@ -115,13 +142,27 @@ bool write_if_absent(const std::filesystem::path& target, std::string_view bytes
     throw failure("Cannot write", target, error);
 }
 
-void append(const std::filesystem::path& target, std::string_view bytes) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+void restrict_to_owner(const std::filesystem::path& target) {
+    struct stat status {};
+    if (::stat(target.c_str(), &status) != 0) {
+        if (errno == ENOENT) {
+            return;
+        }
+        throw failure("Cannot read the access of", target, errno);
+    }
+    if ((status.st_mode & 077) != 0 && ::chmod(target.c_str(), status.st_mode & 0700) != 0) {
+        throw failure("Cannot restrict the access of", target, errno);
+    }
+}
+
+void append(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, creation_mode(access));
     if (fd < 0) {
         throw failure("Cannot append to", target, errno);
     }
     int error = 0;
     try {
+        narrow(fd, access);
         write_all(fd, bytes);
     } catch (const std::system_error& e) {
         error = e.code().value();

@@ -144,9 +144,12 @@ bool write_if_absent(const std::filesystem::path& target, std::string_view bytes
     throw failure("Cannot write", target, error);
 }
 
-void append(const std::filesystem::path& target, std::string_view bytes) {
-    Handle file(::CreateFileW(target.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+// Files inherit the access of the configuration folder, which the installation sets.
+void restrict_to_owner(const std::filesystem::path&) {}
+
+void append(const std::filesystem::path& target, std::string_view bytes, FileAccess) {
+    Handle file(::CreateFileW(target.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         throw failure("Cannot append to", target, ::GetLastError());
     }

@@ -1,13 +1,16 @@
 #include "config/protection.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
 
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/kdf.h>
 #include <openssl/params.h>
 
@@ -57,19 +60,79 @@ std::string passphrase(const mlv::config::InstallationSettings& settings) {
     return settings.key_passphrase;
 }
 
-// The data key held by the bytes of key.dat.
-std::string open_key_file(const std::string& bytes, const std::string& pass, const fs::path& path) {
-    const auto wrapped = bytes.size() > salt_size
-                             ? mlv::config::fernet::decrypt(derive_key(pass, bytes.substr(0, salt_size)),
-                                                            std::string_view(bytes).substr(salt_size))
-                             : std::nullopt;
-    const auto key_bytes = wrapped ? mlv::config::base64url_decode(*wrapped) : std::nullopt;
-    if (!key_bytes || key_bytes->size() != derived_size) {
-        throw std::runtime_error("Cannot open the key file " + path.string() +
-                                 ": it is damaged or was written under another key pass phrase "
-                                 "(key_passphrase in installation.json)");
+void wipe(std::string& secret) {
+    OPENSSL_cleanse(secret.data(), secret.size());
+    secret.clear();
+}
+
+// The data key last opened, with the key file's bytes and the pass phrase it was opened
+// with: a process that syncs all day pays scrypt again only when either changes. Kept in
+// this process's memory only, and wiped when it is replaced or the process ends.
+class OpenedKey {
+public:
+    // The data key held by the bytes of key.dat.
+    std::string open(const std::string& bytes, const std::string& pass, const fs::path& path) {
+        std::lock_guard lock(mutex_);
+        if (key_.empty() || bytes != file_bytes_ || pass != pass_) {
+            std::string key = unwrap(bytes, pass, path);
+            keep_locked(bytes, pass, std::move(key));
+        }
+        return key_;
     }
-    return *wrapped;
+
+    // A key file this process has just written.
+    void keep(const std::string& bytes, const std::string& pass, std::string key) {
+        std::lock_guard lock(mutex_);
+        keep_locked(bytes, pass, std::move(key));
+    }
+
+    void forget() {
+        std::lock_guard lock(mutex_);
+        forget_locked();
+    }
+
+private:
+    static std::string unwrap(const std::string& bytes, const std::string& pass, const fs::path& path) {
+        const auto wrapped = bytes.size() > salt_size
+                                 ? mlv::config::fernet::decrypt(derive_key(pass, bytes.substr(0, salt_size)),
+                                                                std::string_view(bytes).substr(salt_size))
+                                 : std::nullopt;
+        const auto key_bytes = wrapped ? mlv::config::base64url_decode(*wrapped) : std::nullopt;
+        if (!key_bytes || key_bytes->size() != derived_size) {
+            throw std::runtime_error("Cannot open the key file " + path.string() +
+                                     ": it is damaged or was written under another key pass phrase "
+                                     "(key_passphrase in installation.json)");
+        }
+        return *wrapped;
+    }
+
+    void keep_locked(const std::string& bytes, const std::string& pass, std::string key) {
+        forget_locked();
+        file_bytes_ = bytes;
+        pass_ = pass;
+        key_ = std::move(key);
+    }
+
+    void forget_locked() {
+        wipe(key_);
+        wipe(pass_);
+        file_bytes_.clear();
+    }
+
+    std::mutex mutex_;
+    std::string file_bytes_;
+    std::string pass_;
+    std::string key_;
+};
+
+OpenedKey& opened_key() {
+    // Never destroyed, since a detached sync thread may still use it while the process
+    // ends; the key is wiped at a normal exit all the same.
+    static OpenedKey* const opened = [] {
+        std::atexit([] { opened_key().forget(); });
+        return new OpenedKey;
+    }();
+    return *opened;
 }
 
 std::string create_key_file(const fs::path& path, const std::string& pass) {
@@ -77,6 +140,7 @@ std::string create_key_file(const fs::path& path, const std::string& pass) {
     const std::string data_key = mlv::config::fernet::generate_key();
     const std::string content = salt + mlv::config::fernet::encrypt(derive_key(pass, salt), data_key);
     if (mlv::config::os::write_if_absent(path, content, mlv::config::os::FileAccess::owner_only)) {
+        opened_key().keep(content, pass, data_key);
         return data_key;
     }
     // Another program made the key first; its key is the installation's key.
@@ -84,7 +148,7 @@ std::string create_key_file(const fs::path& path, const std::string& pass) {
     if (!winner) {
         throw std::runtime_error("Cannot read the key file " + path.string());
     }
-    return open_key_file(*winner, pass, path);
+    return opened_key().open(*winner, pass, path);
 }
 
 // Whether the bytes are well-formed UTF-8.
@@ -135,12 +199,12 @@ std::string generate_or_load_key() {
     // key.dat only opens with the pass phrase it was made with: a missing one is never
     // replaced by a new one here.
     if (const auto bytes = read_key_file(path)) {
-        return open_key_file(*bytes, passphrase(mlv::config::read_installation_settings()), path);
+        return opened_key().open(*bytes, passphrase(mlv::config::read_installation_settings()), path);
     }
     const mlv::config::SetupLock lock;
     const std::string pass = passphrase(mlv::config::load_installation_settings(lock));
     if (const auto bytes = read_key_file(path)) {
-        return open_key_file(*bytes, pass, path);
+        return opened_key().open(*bytes, pass, path);
     }
     return create_key_file(path, pass);
 }
@@ -166,6 +230,10 @@ std::string decrypt_value(const std::string& encrypted_value) {
     } catch (...) {
         return {};
     }
+}
+
+void forget_key() {
+    opened_key().forget();
 }
 
 Json decrypt_dict(const Json& data) {

@@ -15,8 +15,13 @@ std::filesystem::path get_key_file();
 std::string derive_key(const std::string& password, const std::string& salt);
 
 // The data key (44 base64url characters); creates key.dat at the first use.
-// Throws std::runtime_error when key.dat cannot be read, created or opened.
+// key.dat and the pass phrase are read on every call; scrypt runs only when either
+// differs from the last call's. Throws std::runtime_error when key.dat cannot be read,
+// created or opened.
 std::string generate_or_load_key();
+
+// Wipes the data key kept in memory; for an exit that skips static destructors.
+void forget_key();
 
 // Empty text stays empty. Throws std::runtime_error when the key is unavailable.
 std::string encrypt_value(const std::string& value);

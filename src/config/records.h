@@ -66,10 +66,14 @@ AutoConfig read_auto_config(const Json& record);
 // A fresh auto_config.json record; interval_min is stored with a fraction part.
 Json make_auto_config(bool auto_enabled, double interval_min);
 
-// The configuration sequence held by api_config.json's value: an array's object
-// elements (others are dropped), a non-empty object as a sequence of one, and no
-// configurations for anything else. Each configuration lacking them gets
-// "verify_ssl": true and then a fresh "_id", after its existing keys.
+// api_config.json's value as an array: an array as it is, a non-empty object as an
+// array of one, an empty one for anything else. Each object element lacking them gets
+// "verify_ssl": true and then a fresh "_id" (also in place of a non-text or repeated
+// one), after its existing keys; elements that are not objects stay where they are.
+Json complete_api_configs(const Json& stored);
+
+// The configuration sequence held by api_config.json's value: the object elements of
+// complete_api_configs.
 std::vector<Json> read_api_config_sequence(const Json& stored);
 
 // A fresh configuration identity: a random version-4 UUID, 36 lower-case characters.

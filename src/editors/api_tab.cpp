@@ -93,9 +93,10 @@ void ApiTab::refresh_tree() {
     }
 }
 
-void ApiTab::update_last_run_filters(const std::vector<config::Json>& returned) {
+void ApiTab::update_last_run_filters(const std::vector<config::Json>& returned,
+                                     const std::vector<config::Json>& started) {
     std::vector<config::Json> configs(configs_.begin(), configs_.end());
-    config::merge_last_run_filters(configs, returned);
+    config::merge_last_run_filters(configs, returned, started);
     configs_ = config::Json(std::move(configs));
 }
 
@@ -168,7 +169,12 @@ void ApiTab::_apply(EditWindow& window) {
         record["_id"] = *id;
         // A configuration removed while its window was open comes back at the end.
         if (const auto index = _find_index_by_id(*id)) {
-            configs_[*index] = std::move(record);
+            // Keys the editor does not show go along unchanged; the run's own keys only
+            // where the administrator did not change them in the form.
+            for (const auto& [key, value] : configs_[*index].items()) {
+                if (!record.contains(key)) record[key] = value;
+            }
+            configs_[*index] = config::merge_form_edit(std::move(record), window.shown_run_values(), configs_[*index]);
         } else {
             configs_.push_back(std::move(record));
         }

@@ -36,9 +36,10 @@ public:
     // The list itself, _id keys included.
     const config::Json& export_config() const { return configs_; }
 
-    // Gives each configuration with a returned _id its last_run_filters; every other key
-    // stays, and a returned _id no longer in the list is dropped. The caller saves and redraws.
-    void update_last_run_filters(const std::vector<config::Json>& returned);
+    // Gives each configuration with a returned _id what the run changed in its
+    // watermarks (config::merge_last_run_filters); every other key stays, and a
+    // returned _id no longer in the list is dropped. The caller saves and redraws.
+    void update_last_run_filters(const std::vector<config::Json>& returned, const std::vector<config::Json>& started);
 
     void _save();
     std::optional<std::size_t> _find_index_by_id(const std::string& id) const;

@@ -318,12 +318,14 @@ config::Json ConfigEditor::export_config() const {
     record["limit"] = whole_number_or(*form_.limit, empty_limit, "Limit");
     record["field_mapping"] = rows_object(form_.mapping->rows(), false);
     record["interval_time"] = whole_number_or(*form_.interval_time, empty_interval, "Interval");
-    record["last_run_filters"] = rows_object(form_.last_run->rows(), true);
+    record["last_run_filters"] = last_run_filters();
     record["use_dynamic_table"] = form_.use_dynamic_table->isChecked();
     record["table_pattern"] = to_std(form_.table_pattern->text().trimmed());
     record["target_month"] = to_std(form_.target_month->text());
     return record;
 }
+
+config::Json ConfigEditor::last_run_filters() const { return rows_object(form_.last_run->rows(), true); }
 
 void ConfigEditor::_toggle_dynamic_table() {
     const bool dynamic = form_.use_dynamic_table->isChecked();

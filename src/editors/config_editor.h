@@ -60,6 +60,8 @@ public:
     // A new ApiConfig with exactly the form's keys. Throws std::invalid_argument when
     // Timeout, Limit or Interval Time is neither empty nor a whole number.
     config::Json export_config() const;
+    // The Last Run Filters rows as export_config gives them.
+    config::Json last_run_filters() const;
 
     // Runs every check, shows the messages in the red lines, true when all passed.
     bool validate();

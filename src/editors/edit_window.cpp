@@ -26,6 +26,7 @@ EditWindow::EditWindow(Dialogs& dialogs, const Today& today, std::optional<std::
 
     editor_ = new ConfigEditor(dialogs, today);
     editor_->load(record);
+    shown_run_values_ = {{"last_run_filters", editor_->last_run_filters()}};
     // "&&" shows one ampersand rather than marking a shortcut key.
     apply_button_ = new QPushButton(QStringLiteral("✅ Apply && Close"));
     cancel_button_ = new QPushButton(QStringLiteral("Cancel"));

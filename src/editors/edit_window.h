@@ -26,6 +26,9 @@ public:
 
     ConfigEditor& editor() const { return *editor_; }
     const std::optional<std::string>& config_id() const { return id_; }
+    // The run's values as the form showed them when it opened: an Apply writes only
+    // those the administrator changed.
+    const config::Json& shown_run_values() const { return shown_run_values_; }
     QPushButton* apply_button() const { return apply_button_; }
     QPushButton* cancel_button() const { return cancel_button_; }
 
@@ -34,6 +37,7 @@ signals:
 
 private:
     std::optional<std::string> id_;
+    config::Json shown_run_values_;
     ConfigEditor* editor_;
     QPushButton* apply_button_;
     QPushButton* cancel_button_;

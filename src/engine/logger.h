@@ -12,4 +12,10 @@ public:
     virtual void log(const std::string& message) = 0;
 };
 
+// Drops every message: for a statement built again whose lines were logged already.
+class SilentLogger final : public Logger {
+public:
+    void log(const std::string&) override {}
+};
+
 }  // namespace mlv::engine

@@ -3,17 +3,33 @@
 #include <string_view>
 
 #include "background/background_mode.h"
+#include "background/once_mode.h"
 #include "config/config_dir.h"
+#include "config/json_file.h"
 #include "platform/console.h"
 #include "program/window_start.h"
 
 namespace {
 
-bool has_background_switch(int argc, char** argv) {
+// The starts without a window, by their switch; the first switch given decides.
+struct HeadlessStart {
+    std::string_view option;
+    int (*run)();
+    const char* failure;
+};
+
+constexpr HeadlessStart headless_starts[] = {
+    {"--background", mlv::background::run_background_mode, "Background mode failed: "},
+    {"--once", mlv::background::run_once_mode, "The sync run failed: "},
+};
+
+const HeadlessStart* chosen_start(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--background") return true;
+        for (const HeadlessStart& start : headless_starts) {
+            if (std::string_view(argv[i]) == start.option) return &start;
+        }
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace
@@ -26,11 +42,17 @@ int main(int argc, char** argv) {
         std::cerr << "Cannot create the configuration folder: " << e.what() << '\n';
         return 1;
     }
-    if (!has_background_switch(argc, argv)) return mlv::program::start_window(argv[0]);
     try {
-        return mlv::background::run_background_mode();
+        mlv::config::restrict_secret_files(mlv::config::get_config_dir());
     } catch (const std::exception& e) {
-        std::cerr << "Background mode failed: " << e.what() << '\n';
+        std::cerr << e.what() << '\n';
+    }
+    const HeadlessStart* start = chosen_start(argc, argv);
+    if (start == nullptr) return mlv::program::start_window(argv[0]);
+    try {
+        return start->run();
+    } catch (const std::exception& e) {
+        std::cerr << start->failure << e.what() << '\n';
         return 1;
     }
 }

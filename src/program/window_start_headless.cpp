@@ -5,7 +5,7 @@
 namespace mlv::program {
 
 int start_window(char*) {
-    std::cerr << "This build has no window; start it with --background." << std::endl;
+    std::cerr << "This build has no window; start it with --background or --once." << std::endl;
     return 2;
 }
 

@@ -35,9 +35,14 @@ App::App(editors::Dialogs& dialogs, PlatformChecks checks, QWidget* parent)
     : QMainWindow(parent),
       dialogs_(dialogs),
       checks_(std::move(checks)),
+      sync_claim_(background::claim_sync()),
+      db_file_(config::config_file("db_config.json")),
+      api_file_(config::config_file("api_config.json")),
       engine_([this] { return get_db_conf(); }, [this] { return get_api_conf(); },
               [this](const std::string& message) { enqueue_status(message); },
-              [this](const std::vector<config::Json>& configs) { _update_api_conf(configs); }) {
+              [this](const std::vector<config::Json>& configs, const std::vector<config::Json>& started) {
+                  _update_api_conf(configs, started);
+              }) {
     setWindowTitle(QString::fromUtf8(config::app_title));
     resize(1050, 700);
     _build_ui();
@@ -45,7 +50,11 @@ App::App(editors::Dialogs& dialogs, PlatformChecks checks, QWidget* parent)
     config::set_damage_listener([this](const std::string& message) { enqueue_status(message); });
     _load_configs();
     _warn_about_damaged_files();
-    if (auto_enabled_) QTimer::singleShot(auto_start_delay_ms, this, &App::_start_auto);
+    if (!syncs()) {
+        _show_editor_only();
+    } else if (auto_enabled_) {
+        QTimer::singleShot(auto_start_delay_ms, this, &App::_start_auto);
+    }
     QTimer::singleShot(tray_setup_delay_ms, this, &App::_setup_tray_icon);
 }
 
@@ -128,8 +137,8 @@ void App::showHideLogin(bool show_login) {
 }
 
 void App::_load_configs() {
-    db_tab_->load(config::load_json(config::config_file("db_config.json"), config::Json::object()));
-    api_tab_->load(config::load_json(config::config_file("api_config.json"), config::Json::object()));
+    db_tab_->load(db_file_.load_if_changed(config::Json::object()).value_or(config::Json::object()));
+    api_tab_->load(config::Json(api_file_.load()));
     const config::AutoConfig auto_config =
         config::read_auto_config(config::load_json(config::config_file("auto_config.json"), config::Json::object()));
     auto_enabled_ = auto_config.auto_enabled;
@@ -149,6 +158,15 @@ void App::_warn_about_damaged_files() {
     QTimer::singleShot(0, this, [this, text] {
         dialogs_.warning(this, QStringLiteral("Damaged settings files"), text);
     });
+}
+
+// Another process syncs this folder: this window edits settings, which that process
+// reads at its next run.
+void App::_show_editor_only() {
+    for (QPushButton* button : {bottom_bar_->run_once(), bottom_bar_->start(), bottom_bar_->stop()}) {
+        button->setEnabled(false);
+    }
+    enqueue_status(sync_claim_.refusal + " This window edits settings only; that process uses them from its next run.");
 }
 
 void App::closeEvent(QCloseEvent* event) {

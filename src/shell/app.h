@@ -11,10 +11,12 @@
 #include <QTimer>
 
 #include "config/json_file.h"
+#include "config/shared_files.h"
 #include "editors/api_list.h"
 #include "engine/sync/sync_engine.h"
 #include "shell/platform_checks.h"
 #include "shell/status_queue.h"
+#include "background/sync_claim.h"
 #include "shell/sync_threads.h"
 
 class QTabWidget;
@@ -46,14 +48,15 @@ public:
     config::Json get_db_conf();
     std::vector<config::Json> get_api_conf();
     void enqueue_status(const std::string& message);
-    void _update_api_conf(const std::vector<config::Json>& configs);
+    void _update_api_conf(const std::vector<config::Json>& configs, const std::vector<config::Json>& started);
 
     void handle_login();
     void _drain_status();
     void _run_once_now();
     void _start_auto();
     void _stop_auto();
-    void _save_auto_conf();
+    // False, with the reason in the status pane, when auto_config.json was not written.
+    bool _save_auto_conf();
     void _save_all();
     void _clear_logs();
     void _toggle_autostart();
@@ -65,6 +68,9 @@ public:
     [[noreturn]] void exit_from_tray();
 
     const std::atomic<bool>& auto_enabled() const { return auto_enabled_; }
+    // Whether this window syncs the configuration folder; otherwise another process
+    // does and this one edits settings only.
+    bool syncs() const { return sync_claim_.lock != nullptr; }
     // Whether the continuous-sync thread of the last Start is still running.
     bool auto_sync_thread_alive() const { return auto_thread_ && auto_thread_->load(); }
     LoginPage* login_page() const { return login_page_; }
@@ -82,6 +88,7 @@ private:
     void _build_ui();
     void _load_configs();
     void _warn_about_damaged_files();
+    void _show_editor_only();
     void _save_db_conf(const config::Json& record);
     void _save_api_conf(const config::Json& sequence);
     void _try_tray_setup(int attempts_left);
@@ -89,6 +96,9 @@ private:
 
     editors::Dialogs& dialogs_;
     PlatformChecks checks_;
+    background::SyncClaim sync_claim_;
+    config::SharedJsonFile db_file_;
+    config::SharedApiConfigs api_file_;
     StatusQueue status_queue_;
     std::atomic<bool> auto_enabled_{false};
     SyncThreads sync_threads_;

@@ -12,10 +12,15 @@
 
 namespace mlv::shell {
 
+// A run starts from the forms, which first take what another process saved since.
+
 config::Json App::get_db_conf() {
     // The form is read on the UI thread; the key derivations of the protection run
     // here, so that a run does not hold up the window.
-    config::Json record = call_on_ui_thread(this, [this] { return read_db_form(*db_tab_); });
+    config::Json record = call_on_ui_thread(this, [this] {
+        if (auto saved = db_file_.load_if_changed(config::Json::object())) db_tab_->load(*saved);
+        return read_db_form(*db_tab_);
+    });
     protect_credentials(record);
     return record;
 }
@@ -23,6 +28,7 @@ config::Json App::get_db_conf() {
 std::vector<config::Json> App::get_api_conf() {
     return call_on_ui_thread(this, [this] {
         const config::Json& configs = api_tab_->export_config();
+        if (auto merged = api_file_.refresh(std::vector<config::Json>(configs.begin(), configs.end()))) api_tab_->load(config::Json(*merged));
         return std::vector<config::Json>(configs.begin(), configs.end());
     });
 }
@@ -31,9 +37,9 @@ void App::enqueue_status(const std::string& message) {
     status_queue_.put(message);
 }
 
-void App::_update_api_conf(const std::vector<config::Json>& configs) {
-    call_on_ui_thread(this, [this, &configs] {
-        api_tab_->update_last_run_filters(configs);
+void App::_update_api_conf(const std::vector<config::Json>& configs, const std::vector<config::Json>& started) {
+    call_on_ui_thread(this, [this, &configs, &started] {
+        api_tab_->update_last_run_filters(configs, started);
         _save_api_conf(api_tab_->export_config());
         api_tab_->refresh_tree();
         enqueue_status("✅ API configs updated with new Last Run Filters.");
@@ -41,12 +47,15 @@ void App::_update_api_conf(const std::vector<config::Json>& configs) {
 }
 
 void App::_save_db_conf(const config::Json& record) {
-    config::save_json(config::config_file("db_config.json"), record);
+    db_file_.save(record);
     enqueue_status("Database config saved.");
 }
 
+// Only this window's changes go into the file; what others wrote meanwhile stays and
+// comes into the tab.
 void App::_save_api_conf(const config::Json& sequence) {
-    config::save_json(config::config_file("api_config.json"), sequence);
+    const config::Json saved(api_file_.save(std::vector<config::Json>(sequence.begin(), sequence.end())));
+    if (saved != sequence) api_tab_->load(saved);
     enqueue_status("API config saved.");
 }
 

@@ -14,17 +14,24 @@
 
 namespace mlv::shell {
 
+// The tray offers these too; a window that does not sync the folder ignores them.
+
 void App::_run_once_now() {
+    if (!syncs()) return;
     sync_threads_.start([this] { engine_.run_once(); });
 }
 
 void App::_start_auto() {
+    if (!syncs()) return;
     if (auto_sync_thread_alive()) {
         dialogs_.info(this, QString::fromUtf8(config::app_title), QStringLiteral("Sync already running."));
         return;
     }
     auto_enabled_ = true;
-    _save_auto_conf();
+    if (!_save_auto_conf()) {
+        auto_enabled_ = false;
+        return;
+    }
     engine_.clear_stop();
     auto_thread_ = sync_threads_.start([this] { engine_.run_forever(); });
     bottom_bar_->show_auto_sync(true);
@@ -33,9 +40,11 @@ void App::_start_auto() {
 }
 
 void App::_stop_auto() {
+    if (!syncs()) return;
     engine_.stop();
     auto_enabled_ = false;
-    _save_auto_conf();
+    // Stop stays offered so that it can be stored once the file can be written.
+    if (!_save_auto_conf()) return;
     bottom_bar_->show_auto_sync(false);
     refresh_tray_menu();
     enqueue_status("Stopped auto sync...");
@@ -46,12 +55,16 @@ void App::refresh_tray_menu() {
     if (tray_) tray_->refresh_menu();
 }
 
-void App::_save_auto_conf() {
+bool App::_save_auto_conf() {
     try {
         config::save_json(config::config_file("auto_config.json"),
                           config::make_auto_config(auto_enabled_, interval_min_from_field(bottom_bar_->interval()->text())));
+        return true;
     } catch (const std::exception& e) {
-        std::cerr << "Failed to save auto_config.json: " << e.what() << '\n';
+        const std::string message = std::string("Failed to save auto_config.json: ") + e.what();
+        std::cerr << message << '\n';
+        enqueue_status(message);
+        return false;
     }
 }
 

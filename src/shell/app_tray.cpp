@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include "config/protection.h"
 #include "shell/app.h"
 #include "shell/login_name.h"
 #include "shell/login_page.h"
@@ -77,6 +78,7 @@ void App::exit_from_tray() {
     hide();
     // Runs still going are cut off where they stand; every file write is atomic.
     std::fflush(nullptr);
+    mlvutil::forget_key();
     std::_Exit(0);
 }
 

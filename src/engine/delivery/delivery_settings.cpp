@@ -1,5 +1,6 @@
 #include "engine/delivery/delivery_settings.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -36,6 +37,19 @@ long timeout_setting(const Json& api_conf) {
     return *seconds > longest ? longest : static_cast<long>(*seconds);
 }
 
+// Control characters in the request line or a header would let the text end it early
+// and add lines of its own; such a setting never reaches the wire.
+std::string wire_text(const char* key, std::string text) {
+    const bool has_control = std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (has_control) {
+        const std::string shown = Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+        throw std::runtime_error("Invalid " + std::string(key) + " " + shown + ": control characters are not allowed");
+    }
+    return text;
+}
+
 // A JSON boolean as it is; anything else by its truth (null, 0, "" and empty are false).
 bool flag_setting(const Json& api_conf, const char* key, bool fallback) {
     const auto it = api_conf.find(key);
@@ -50,8 +64,8 @@ std::string stored_url(const Json& api_conf) { return text_setting(api_conf, "ur
 DeliverySettings read_delivery_settings(const Json& api_conf) {
     DeliverySettings settings;
     settings.url = std::string(trim_blanks(stored_url(api_conf)));
-    settings.method = upper_case(text_setting(api_conf, "method", "POST"));
-    settings.content_type = text_setting(api_conf, "content_type", "application/json");
+    settings.method = wire_text("method", upper_case(text_setting(api_conf, "method", "POST")));
+    settings.content_type = wire_text("content_type", text_setting(api_conf, "content_type", "application/json"));
     settings.timeout_seconds = timeout_setting(api_conf);
     settings.batch_mode = text_setting(api_conf, "batch_mode", "single");
     settings.array_field = std::string(trim_blanks(text_setting(api_conf, "array_field", "")));

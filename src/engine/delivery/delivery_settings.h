@@ -22,7 +22,8 @@ struct DeliverySettings {
 // `url` exactly as stored (empty when absent), for the error line.
 std::string stored_url(const config::Json& api_conf);
 
-// Throws std::runtime_error when `timeout` is not a whole number greater than 0.
+// Throws std::runtime_error when `timeout` is not a whole number greater than 0, or when
+// `method` or `content_type` holds a control character.
 DeliverySettings read_delivery_settings(const config::Json& api_conf);
 
 }  // namespace mlv::engine

@@ -63,10 +63,17 @@ Headers _parse_headers(std::string_view headers_text) {
 }
 
 void apply_content_type(Headers& headers, const std::string& content_type) {
-    const bool present = std::any_of(headers.begin(), headers.end(), [](const auto& header) {
+    const auto is_content_type = [](const auto& header) {
         return same_name_ignoring_case(header.first, "Content-Type");
-    });
-    if (!present) headers.emplace_back("Content-Type", content_type);
+    };
+    const auto first = std::find_if(headers.begin(), headers.end(), is_content_type);
+    if (first == headers.end()) {
+        headers.emplace_back("Content-Type", content_type);
+        return;
+    }
+    const auto last = std::find_if(headers.rbegin(), headers.rend(), is_content_type);
+    if (last.base() - 1 != first) first->second = std::move(last->second);
+    headers.erase(std::remove_if(std::next(first), headers.end(), is_content_type), headers.end());
 }
 
 }  // namespace mlv::engine

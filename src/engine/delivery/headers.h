@@ -19,6 +19,8 @@ Headers _parse_headers(std::string_view headers_text);
 bool same_name_ignoring_case(std::string_view a, std::string_view b);
 
 // Adds "Content-Type: {content_type}" unless a header of that name exists in any case.
+// Names that differ only in case are one header on the wire: of several, the first keeps
+// its place and takes the value of the last, the others go, so exactly one is sent.
 void apply_content_type(Headers& headers, const std::string& content_type);
 
 }  // namespace mlv::engine

@@ -5,14 +5,23 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/delivery/delivery_failures.h"
 #include "engine/delivery/url_mask.h"
+#include "engine/text/blanks.h"
 
 namespace mlv::engine {
 namespace {
 
 constexpr std::array<long, 5> redirect_statuses{301, 302, 303, 307, 308};
-// Headers that carry credentials; a redirect to another origin does not receive them.
-constexpr std::array<std::string_view, 2> credential_headers{"Authorization", "Cookie"};
+// All another origin receives of the configured headers: what the body needs to be read.
+constexpr std::array<std::string_view, 1> headers_for_any_origin{"Content-Type"};
+
+// "2.4 s"
+std::string seconds_since(std::chrono::steady_clock::time_point start) {
+    const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                            .count() / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
 
 bool is_web_scheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
 
@@ -30,16 +39,16 @@ void append_line(CurlList& list, const std::string& line) {
     list.reset(extended);
 }
 
-bool named_in(const std::string& name, const auto& names) {
+bool named_in(std::string_view name, const auto& names) {
     return std::any_of(names.begin(), names.end(),
                        [&](std::string_view other) { return same_name_ignoring_case(name, other); });
 }
 
-CurlList header_list(const Headers& headers, bool with_credentials) {
+CurlList header_list(const Headers& headers, bool same_origin) {
     CurlList list;
     for (const auto& [name, value] : headers) {
         if (name.empty()) throw std::runtime_error("Invalid header line ': " + value + "': the name is empty");
-        if (!with_credentials && named_in(name, credential_headers)) continue;
+        if (!same_origin && !named_in(name, headers_for_any_origin)) continue;
         // "Name;" is how libcurl sends a header whose value is empty.
         append_line(list, value.empty() ? name + ";" : name + ": " + value);
     }
@@ -58,7 +67,7 @@ HttpSession::HttpSession(SessionOptions options)
       origin_(web_origin(options_.url)),
       handle_(make_curl_easy()),
       all_headers_(header_list(options_.headers, true)),
-      headers_without_credentials_(header_list(options_.headers, false)) {
+      headers_for_other_origins_(header_list(options_.headers, false)) {
     CURL* handle = handle_.get();
     const long verify = options_.verify_tls ? 1L : 0L;
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
@@ -90,8 +99,9 @@ HttpSession::HttpSession(SessionOptions options)
 HttpResponse HttpSession::send(std::string_view body) {
     std::string target = options_.url;
     UrlOrigin current = origin_;
+    send_started_ = std::chrono::steady_clock::now();
     for (int redirects = 0;; ++redirects) {
-        perform(target, current == origin_ ? all_headers_.get() : headers_without_credentials_.get(), body);
+        perform(target, current == origin_ ? all_headers_.get() : headers_for_other_origins_.get(), body);
         const char* location = nullptr;
         curl_easy_getinfo(handle_.get(), CURLINFO_REDIRECT_URL, &location);
         const bool redirected = std::find(redirect_statuses.begin(), redirect_statuses.end(), response_.status) !=
@@ -123,39 +133,68 @@ void HttpSession::perform(const std::string& url, curl_slist* headers, std::stri
     error_buffer_[0] = '\0';
     progress_seen_ = -1;
     last_progress_ = std::chrono::steady_clock::now();
-    idle_timed_out_ = false;
+    passed_limit_ = Limit::none;
     const CURLcode code = curl_easy_perform(handle);
-    if (idle_timed_out_)
-        throw std::runtime_error("Timed out: no data for " + std::to_string(options_.timeout_seconds) + " seconds");
+    switch (passed_limit_) {
+        case Limit::idle:
+            throw std::runtime_error("Timed out: no data for " + std::to_string(options_.timeout_seconds) + " seconds");
+        case Limit::deadline:
+            throw DeliveryAbandoned("No complete answer within the request deadline of " +
+                                    std::to_string(options_.deadline_seconds) + " seconds; gave up after " +
+                                    seconds_since(send_started_));
+        case Limit::answer_size:
+            throw DeliveryAbandoned("Answer larger than the limit of " + std::to_string(options_.answer_max_bytes) +
+                                    " bytes; stopped reading after " + seconds_since(send_started_));
+        case Limit::none:
+            break;
+    }
     if (code != CURLE_OK)
         throw std::runtime_error(error_buffer_[0] != '\0' ? error_buffer_ : curl_easy_strerror(code));
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response_.status);
 }
 
 std::size_t HttpSession::on_body(char* data, std::size_t size, std::size_t count, void* session) {
-    static_cast<HttpSession*>(session)->response_.body.append(data, size * count);
+    auto& self = *static_cast<HttpSession*>(session);
+    auto& body = self.response_.body;
+    if (size * count > self.options_.answer_max_bytes - body.size()) {
+        // Nothing beyond the limit is kept; returning short ends the transfer.
+        self.passed_limit_ = Limit::answer_size;
+        return 0;
+    }
+    body.append(data, size * count);
     return size * count;
 }
 
 int HttpSession::on_progress(void* session, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
     auto& self = *static_cast<HttpSession*>(session);
     const auto now = std::chrono::steady_clock::now();
+    // A trickle keeps every wait short; only the deadline bounds the whole exchange.
+    if (now - self.send_started_ >= std::chrono::seconds(self.options_.deadline_seconds)) {
+        self.passed_limit_ = Limit::deadline;
+        return 1;
+    }
     if (downloaded + uploaded != self.progress_seen_) {
         self.progress_seen_ = downloaded + uploaded;
         self.last_progress_ = now;
         return 0;
     }
-    self.idle_timed_out_ = now - self.last_progress_ >= std::chrono::seconds(self.options_.timeout_seconds);
-    return self.idle_timed_out_ ? 1 : 0;
+    if (now - self.last_progress_ < std::chrono::seconds(self.options_.timeout_seconds)) return 0;
+    self.passed_limit_ = Limit::idle;
+    return 1;
 }
 
-// Keeps the reason phrase of the last status line ("HTTP/1.1 404 Not Found").
+// Keeps the reason phrase of the last status line ("HTTP/1.1 404 Not Found") and the
+// Retry-After value of the answer it begins.
 std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t count, void* session) {
     const std::string_view line(data, size * count);
     auto& self = *static_cast<HttpSession*>(session);
     // Header bytes are data too: the wait for the body starts afresh after them.
     self.last_progress_ = std::chrono::steady_clock::now();
+    const auto colon = line.find(':');
+    if (colon != std::string_view::npos && same_name_ignoring_case(line.substr(0, colon), "Retry-After"))
+        self.response_.retry_after = trim_blanks(line.substr(colon + 1));
     if (line.starts_with("HTTP/")) {
+        self.response_.retry_after.clear();
         auto& reason = self.response_.reason;
         const auto status_begin = line.find(' ');
         const auto reason_begin = status_begin == std::string_view::npos ? status_begin : line.find(' ', status_begin + 1);

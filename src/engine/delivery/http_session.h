@@ -3,6 +3,7 @@
 // connection serves every request of the call.
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,12 +19,15 @@ struct SessionOptions {
     Headers headers;
     long timeout_seconds = 30;  // for connecting and for each wait for data
     bool verify_tls = true;
+    std::size_t answer_max_bytes = std::size_t{1} << 20;
+    long deadline_seconds = 300;  // for one send, its redirects included
 };
 
 struct HttpResponse {
     long status = 0;
     std::string reason;
     std::string body;
+    std::string retry_after;  // the Retry-After header's value, empty when none came
 };
 
 class HttpSession {
@@ -36,8 +40,10 @@ public:
     // Sends the body to the configured URL and returns the final answer. Redirects
     // (301, 302, 303, 307, 308) are followed up to max_redirects times, to http and
     // https only and never from https to http, with the method and the body kept;
-    // the Authorization and Cookie headers go only to the configured origin. Throws
-    // std::runtime_error for a transport failure, a time-out or a refused redirect.
+    // the configured headers go only to the configured origin (another origin gets
+    // Content-Type alone). Throws DeliveryAbandoned for an answer body larger than
+    // answer_max_bytes or a send that outlasts deadline_seconds, std::runtime_error for
+    // a transport failure, a time-out or a refused redirect.
     HttpResponse send(std::string_view body);
 
 private:
@@ -51,13 +57,15 @@ private:
     UrlOrigin origin_;
     CurlEasy handle_;
     CurlList all_headers_;
-    CurlList headers_without_credentials_;
+    CurlList headers_for_other_origins_;
     std::string current_url_;
     HttpResponse response_;
     // Progress seen last and when it last moved, for the time-out of each wait for data.
     curl_off_t progress_seen_ = -1;
     std::chrono::steady_clock::time_point last_progress_;
-    bool idle_timed_out_ = false;
+    std::chrono::steady_clock::time_point send_started_;
+    enum class Limit { none, idle, deadline, answer_size };
+    Limit passed_limit_ = Limit::none;
     char error_buffer_[CURL_ERROR_SIZE] = {};
 };
 

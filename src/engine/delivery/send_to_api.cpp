@@ -1,17 +1,25 @@
 #include "engine/delivery/send_to_api.h"
 
+#include <algorithm>
+#include <array>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
+#include "engine/delivery/delivery_failures.h"
 #include "engine/delivery/delivery_settings.h"
 #include "engine/delivery/http_session.h"
 #include "engine/delivery/request_bodies.h"
 #include "engine/delivery/url_mask.h"
+#include "engine/http/retry_after.h"
 
 namespace mlv::engine {
 namespace {
 
 bool failed_status(long status) { return status >= 400 && status <= 599; }
+
+// Statuses with which a service asks to be left alone for the time its Retry-After names.
+constexpr std::array<long, 2> pause_statuses{429, 503};
 
 std::string status_error(const HttpResponse& response) {
     std::string text = "HTTP " + std::to_string(response.status);
@@ -19,22 +27,35 @@ std::string status_error(const HttpResponse& response) {
     return text;
 }
 
-SessionOptions session_options(const DeliverySettings& settings) {
-    return SessionOptions{settings.method, settings.url, settings.headers, settings.timeout_seconds,
-                          settings.verify_ssl};
+[[noreturn]] void fail(const HttpResponse& response, const DeliveryLimits& limits) {
+    const bool may_pause =
+        std::find(pause_statuses.begin(), pause_statuses.end(), response.status) != pause_statuses.end();
+    if (const auto asked = may_pause ? retry_after_seconds(response.retry_after, std::time(nullptr)) : 0; asked > 0)
+        throw RetryLater(status_error(response), asked, std::min(asked, limits.retry_after_max_seconds));
+    throw std::runtime_error(status_error(response));
+}
+
+SessionOptions session_options(const DeliverySettings& settings, const DeliveryLimits& limits) {
+    return SessionOptions{settings.method,
+                          settings.url,
+                          settings.headers,
+                          settings.timeout_seconds,
+                          settings.verify_ssl,
+                          limits.answer_max_bytes,
+                          std::max(limits.request_deadline_seconds, settings.timeout_seconds)};
 }
 
 bool send_batch(const std::vector<Payload>& payloads, const DeliverySettings& settings, HttpSession& session,
-                Logger& logger) {
+                Logger& logger, const DeliveryLimits& limits) {
     const auto response = session.send(batch_body(payloads, settings.content_type, settings.array_field));
     logger.log("Batch API " + settings.method + " " + masked_url(settings.url) + " \u2192 Status: " +
                std::to_string(response.status) + " (SSL verify=" + (settings.verify_ssl ? "True" : "False") + ")");
-    if (failed_status(response.status)) throw std::runtime_error(status_error(response));
+    if (failed_status(response.status)) fail(response, limits);
     return true;
 }
 
 bool send_one_by_one(const std::vector<Payload>& payloads, const DeliverySettings& settings, HttpSession& session,
-                     Logger& logger, const std::atomic<bool>& stop) {
+                     Logger& logger, const std::atomic<bool>& stop, const DeliveryLimits& limits) {
     const std::string count = std::to_string(payloads.size());
     const std::string target = " " + masked_url(settings.url) + " \u2192 ";
     std::size_t sent = 0;
@@ -43,7 +64,7 @@ bool send_one_by_one(const std::vector<Payload>& payloads, const DeliverySetting
         const auto response = session.send(record_body(payload, settings.content_type));
         logger.log("[" + std::to_string(sent + 1) + "/" + count + "] " + settings.method + target +
                    std::to_string(response.status));
-        if (failed_status(response.status)) throw std::runtime_error(status_error(response));
+        if (failed_status(response.status)) fail(response, limits);
         ++sent;
     }
     logger.log("Successfully sent " + std::to_string(sent) + " records (one by one).");
@@ -53,12 +74,12 @@ bool send_one_by_one(const std::vector<Payload>& payloads, const DeliverySetting
 }  // namespace
 
 bool _send_to_api(const std::vector<Payload>& payloads, const config::Json& api_conf, Logger& logger,
-                  const std::atomic<bool>& stop) {
+                  const std::atomic<bool>& stop, const DeliveryLimits& limits) {
     try {
         const DeliverySettings settings = read_delivery_settings(api_conf);
-        HttpSession session(session_options(settings));
-        if (settings.batch_mode == "array") return send_batch(payloads, settings, session, logger);
-        return send_one_by_one(payloads, settings, session, logger, stop);
+        HttpSession session(session_options(settings, limits));
+        if (settings.batch_mode == "array") return send_batch(payloads, settings, session, logger, limits);
+        return send_one_by_one(payloads, settings, session, logger, stop, limits);
     } catch (const std::exception& error) {
         logger.log("API Error for " + masked_url(stored_url(api_conf)) + ": " + error.what());
         throw;

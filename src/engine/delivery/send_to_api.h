@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/json_file.h"
+#include "engine/delivery/delivery_limits.h"
 #include "engine/delivery/payloads.h"
 #include "engine/logger.h"
 
@@ -14,9 +15,10 @@ namespace mlv::engine {
 // each request, or as one array request. Returns true when every payload was
 // delivered, false when `stop` ended one-by-one sending early. Any failure (a timeout
 // that is not a whole number, an invalid URL, a transport, TLS or time-out failure, a
-// status from 400 to 599, a refused redirect) is logged as "API Error for {url}:
-// {error}" and rethrown.
+// status from 400 to 599, a refused redirect, a passed limit) is logged as "API Error
+// for {url}: {error}" and rethrown; a passed limit as DeliveryAbandoned, a 429 or 503
+// with a Retry-After of a second or more as RetryLater.
 bool _send_to_api(const std::vector<Payload>& payloads, const config::Json& api_conf, Logger& logger,
-                  const std::atomic<bool>& stop);
+                  const std::atomic<bool>& stop, const DeliveryLimits& limits = {});
 
 }  // namespace mlv::engine

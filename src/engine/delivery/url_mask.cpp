@@ -1,13 +1,46 @@
 #include "engine/delivery/url_mask.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "engine/delivery/headers.h"
 #include "engine/text/blanks.h"
 
 namespace mlv::engine {
+namespace {
+
+bool secret_name(std::string_view name) {
+    return std::any_of(std::begin(secret_query_names), std::end(secret_query_names),
+                       [&](std::string_view secret) { return same_name_ignoring_case(name, secret); });
+}
+
+// The query runs from the first "?" to the "#" after it; its "name=value" pairs are
+// joined by "&". A blank ends a value too: a stored URL may carry trailing ones.
+std::string masked_query(std::string_view url) {
+    const auto query = url.find('?');
+    if (query == std::string_view::npos) return std::string(url);
+    const auto fragment = std::min(url.find('#', query), url.size());
+    std::string masked(url.substr(0, query + 1));
+    for (auto start = query + 1; start <= fragment;) {
+        const auto end = std::min(url.find('&', start), fragment);
+        const auto pair = url.substr(start, end - start);
+        const auto equals = pair.find('=');
+        const auto value_end = std::min(pair.find_first_of(blank_characters, equals), pair.size());
+        if (equals != std::string_view::npos && value_end > equals + 1 && secret_name(pair.substr(0, equals)))
+            masked.append(pair.substr(0, equals + 1)).append("***").append(pair.substr(value_end));
+        else
+            masked.append(pair);
+        if (end < fragment) masked += '&';
+        start = end + 1;
+    }
+    masked.append(url.substr(fragment));
+    return masked;
+}
 
 // Only the authority (after "//", before the first "/", "?" or "#") can hold user
 // information, which ends at its last "@"; the password follows the first ":" in it.
 // The scan stays this small on purpose: it must also mask URLs no parser accepts.
-std::string masked_url(std::string_view url) {
+std::string masked_userinfo(std::string_view url) {
     std::string masked(url);
     const auto scheme_end = url.find("://");
     const auto authority_begin =
@@ -34,5 +67,9 @@ std::string masked_url(std::string_view url) {
     masked.replace(authority_begin + colon + 1, at - colon - 1, "***");
     return masked;
 }
+
+}  // namespace
+
+std::string masked_url(std::string_view url) { return masked_query(masked_userinfo(url)); }
 
 }  // namespace mlv::engine

@@ -1,12 +1,20 @@
 #pragma once
-// Log lines show a URL with the password of its user information as ***.
+// Log lines show a URL with the password of its user information, and the values of
+// query parameters whose names hold secrets, as ***.
 
 #include <string>
 #include <string_view>
 
 namespace mlv::engine {
 
-// "https://user:secret@host/x" -> "https://user:***@host/x"; anything else unchanged.
+// Query parameter names (compared ignoring ASCII letter case) whose values are masked.
+inline constexpr std::string_view secret_query_names[] = {
+    "access_token", "api_key", "apikey", "auth", "client_secret", "key", "passwd",
+    "password", "pwd", "refresh_token", "secret", "sig", "signature", "token",
+};
+
+// "https://user:secret@host/x?token=abc&a=1" -> "https://user:***@host/x?token=***&a=1";
+// anything else unchanged.
 std::string masked_url(std::string_view url);
 
 }  // namespace mlv::engine

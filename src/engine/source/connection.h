@@ -18,12 +18,13 @@ class Connection {
 public:
     virtual ~Connection() = default;
 
-    // Runs one statement whose placeholders are written ?, with the texts bound to
-    // them in order, and returns every row. Throws std::runtime_error with the
+    // Runs one statement whose placeholders are written ?, with the values bound to
+    // them in order (bytes as bytes, dates and date-times as typed values where the
+    // client has them, everything else as its text form), and returns every row. Throws std::runtime_error with the
     // client's message on failure, and when the statement returns no result set.
     // Nothing is committed: the destructor closes the connection and anything the
     // statement changed is rolled back.
-    virtual Rows query(const std::string& sql, const std::vector<std::string>& params) = 0;
+    virtual Rows query(const std::string& sql, const std::vector<Value>& params) = 0;
 };
 
 }  // namespace mlv::engine

@@ -25,7 +25,7 @@ std::string target_month_text(const config::Json& api_conf, Date today) {
         return month_text(today.year, today.month);
     }
     if (target == "Last Month") {
-        return today.month == 1 ? month_text(today.year - 1, 12) : month_text(today.year, today.month - 1);
+        return last_month_text(today);
     }
     return target;
 }
@@ -82,6 +82,17 @@ std::string fill_month(std::string text, const std::string& month) {
 
 }  // namespace
 
+std::string last_month_text(Date today) {
+    return today.month == 1 ? month_text(today.year - 1, 12) : month_text(today.year, today.month - 1);
+}
+
+std::string month_table(const config::Json& api_conf, Date today) {
+    if (!truthy_field(api_conf, "use_dynamic_table")) {
+        return {};
+    }
+    return fill_month(trimmed(text_field(api_conf, "table_pattern")), target_month_text(api_conf, today));
+}
+
 ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, Logger& log) {
     const std::string custom_sql = trimmed(text_field(api_conf, "custom_sql"));
     if (!truthy_field(api_conf, "use_dynamic_table")) {
@@ -89,7 +100,7 @@ ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, 
     }
     const std::string pattern = trimmed(text_field(api_conf, "table_pattern"));
     const std::string month = target_month_text(api_conf, today);
-    const std::string table = fill_month(pattern, month);
+    const std::string table = month_table(api_conf, today);
     log.log("🔄 Dynamic Table → Pattern: '" + pattern + "' | Target: " + month + " | Resolved: '" + table +
             "'");
     if (custom_sql.empty()) {

@@ -21,4 +21,11 @@ struct ResolvedSource {
 // resolution; otherwise returns the trimmed table_name and custom_sql.
 ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, Logger& log);
 
+// The month table a month-table configuration reads for `today`, without a log line;
+// empty for any other configuration.
+std::string month_table(const config::Json& api_conf, Date today);
+
+// The month before the one of `today`, written YYYY-MM.
+std::string last_month_text(Date today);
+
 }  // namespace mlv::engine

@@ -1,6 +1,7 @@
 #include "engine/source/fetch_rows.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "engine/source/connect.h"
@@ -9,6 +10,8 @@
 #include "engine/source/source_choice.h"
 #include "engine/source/statement.h"
 #include "engine/values/text_form.h"
+#include "engine/watermark/cursor_state.h"
+#include "engine/watermark/watermark_value.h"
 
 namespace mlv::engine {
 
@@ -26,6 +29,77 @@ void log_sample_id(const Rows& rows, Logger& log) {
     }
 }
 
+std::optional<Value> last_value(const Rows& rows, const std::string& column) {
+    const Value* value = last_cursor_value(rows, column);
+    return value != nullptr ? std::optional(*value) : std::nullopt;
+}
+
+class Fetch {
+public:
+    Fetch(Connection& connection, const Source& source, Dialect dialect, const config::Json& api_conf, Logger& log)
+        : connection_(connection), source_(source), dialect_(dialect), api_conf_(api_conf), log_(log) {}
+
+    Rows run(const Statement& statement) {
+        log_.log("Executing SQL: " + statement.shown);
+        Rows rows = connection_.query(statement.run, statement.params);
+        log_.log("Fetched " + std::to_string(rows.size()) + " rows.");
+        return rows;
+    }
+
+    Rows run(std::optional<long long> limit, const CursorBounds& bounds) {
+        SilentLogger silent;
+        return run(finish_statement(source_, dialect_, api_conf_, limit, silent, bounds));
+    }
+
+    // A full batch may end inside a group of rows equal to its last value: reads that
+    // whole group, however large, so that the watermark can move to it with nothing
+    // left behind. On MySQL a batch made only of rows already delivered goes on past
+    // them, so that a large group at the watermark never stalls the rows after it.
+    Rows complete(Rows rows, const CursorState& cursor, long long limit) {
+        Rows done;
+        while (static_cast<long long>(rows.size()) >= limit) {
+            const std::optional<Value> last = last_value(rows, cursor.column);
+            if (!last) break;
+            log_.log("Full batch: reading every row with '" + cursor.column + "' = '" + watermark_text(*last) + "'.");
+            const Rows group = run(std::nullopt, CursorBounds::equal_to(*last));
+            // The group's rows in the batch are the same rows: each goes once.
+            rows = rows_without(rows, fingerprint_counts(group));
+            rows.insert(rows.end(), group.begin(), group.end());
+            if (dialect_ != Dialect::mysql || !undelivered_rows(rows, cursor).empty()) break;
+            done.insert(done.end(), rows.begin(), rows.end());
+            rows = run(limit, CursorBounds::past(*last));
+        }
+        done.insert(done.end(), rows.begin(), rows.end());
+        return done;
+    }
+
+    // Rows the cursor passes that the other columns' conditions keep out: they will
+    // never be fetched, so each is named.
+    void log_excluded(const Rows& rows, const CursorState& cursor) {
+        const std::optional<Value> last = last_value(rows, cursor.column);
+        if (!last || !has_other_filters(api_conf_)) return;
+        const auto filters = api_conf_.find("last_run_filters");
+        SilentLogger silent;
+        const Statement statement =
+            finish_statement(source_, dialect_, api_conf_, std::nullopt, silent, CursorBounds::excluded_through(*last));
+        for (const Row& row : connection_.query(statement.run, statement.params)) {
+            std::string named;
+            for (const auto& [column, value] : filters->items()) {
+                const Value* found = column_value(row, column);
+                named += (named.empty() ? "" : ", ") + column + "='" + (found ? text_form(*found) : "") + "'";
+            }
+            log_.log("Row excluded for good by the stored filters: " + named);
+        }
+    }
+
+private:
+    Connection& connection_;
+    const Source& source_;
+    Dialect dialect_;
+    const config::Json& api_conf_;
+    Logger& log_;
+};
+
 }  // namespace
 
 Rows _fetch_rows(const config::Json& db_conf, const config::Json& api_conf, Logger& log,
@@ -36,10 +110,13 @@ Rows _fetch_rows(const config::Json& db_conf, const config::Json& api_conf, Logg
     const auto connection = _connect(db_conf, log, settings);
     try {
         const Statement statement = finish_statement(source, dialect, api_conf, limit, log);
-        log.log("Executing SQL: " + statement.shown);
-        Rows rows = connection->query(statement.run, statement.params);
-        log.log("Fetched " + std::to_string(rows.size()) + " rows.");
+        Fetch fetch(*connection, source, dialect, api_conf, log);
+        Rows rows = fetch.run(statement);
         log_sample_id(rows, log);
+        if (const auto cursor = read_cursor(api_conf)) {
+            if (statement.limited) rows = fetch.complete(std::move(rows), *cursor, *limit);
+            fetch.log_excluded(rows, *cursor);
+        }
         return rows;
     } catch (const std::exception& error) {
         log.log(std::string("Database Error: ") + error.what());

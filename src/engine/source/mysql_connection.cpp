@@ -4,9 +4,11 @@
 
 #include <mutex>
 #include <stdexcept>
+#include <variant>
 
 #include "engine/source/mysql_failure.h"
 #include "engine/source/mysql_result.h"
+#include "engine/values/text_form.h"
 
 namespace mlv::engine {
 namespace {
@@ -25,7 +27,7 @@ class MySqlConnection final : public Connection {
 public:
     explicit MySqlConnection(ConnectionHandle handle) : handle_(std::move(handle)) {}
 
-    Rows query(const std::string& sql, const std::vector<std::string>& params) override {
+    Rows query(const std::string& sql, const std::vector<Value>& params) override {
         StatementHandle statement(mysql_stmt_init(handle_.get()));
         if (!statement) {
             throw mysql_failure(handle_.get());
@@ -40,10 +42,15 @@ public:
         }
         std::vector<MYSQL_BIND> binds(params.size());
         std::vector<unsigned long> lengths(params.size());
+        std::vector<std::string> texts;
+        texts.reserve(params.size());
         for (std::size_t i = 0; i < params.size(); ++i) {
-            lengths[i] = params[i].size();
-            binds[i].buffer_type = MYSQL_TYPE_STRING;
-            binds[i].buffer = const_cast<char*>(params[i].data());
+            // Bytes go as a blob, so that the server compares them byte for byte.
+            const auto* bytes = std::get_if<Bytes>(&params[i]);
+            texts.push_back(bytes != nullptr ? bytes->data : text_form(params[i]));
+            lengths[i] = texts[i].size();
+            binds[i].buffer_type = bytes != nullptr ? MYSQL_TYPE_BLOB : MYSQL_TYPE_STRING;
+            binds[i].buffer = texts[i].data();
             binds[i].buffer_length = lengths[i];
             binds[i].length = &lengths[i];
         }

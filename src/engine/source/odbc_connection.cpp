@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/source/odbc_handle.h"
+#include "engine/source/odbc_parameter.h"
 #include "engine/source/odbc_result.h"
 #include "engine/source/odbc_text.h"
 
@@ -34,7 +35,7 @@ public:
                                               integer_attribute(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER));
     }
 
-    Rows query(const std::string& sql, const std::vector<std::string>& params) override {
+    Rows query(const std::string& sql, const std::vector<Value>& params) override {
         OdbcHandle statement(SQL_HANDLE_STMT, connection_->get());
         if (query_seconds_ > 0) {
             // Drivers without a query time-out run the statement without one.
@@ -44,18 +45,14 @@ public:
         std::vector<SQLWCHAR> text = to_wide(sql);
         statement.check(SQLPrepareW(statement.get(), text.data(), static_cast<SQLINTEGER>(text.size())));
 
-        std::vector<std::vector<SQLWCHAR>> values;
-        std::vector<SQLLEN> lengths(params.size());
-        values.reserve(params.size());
+        std::vector<BoundParameter> bound;
+        bound.reserve(params.size());
         for (std::size_t i = 0; i < params.size(); ++i) {
-            values.push_back(to_wide(params[i]));
-            std::vector<SQLWCHAR>& value = values.back();
-            lengths[i] = static_cast<SQLLEN>(value.size() * sizeof(SQLWCHAR));
-            const SQLULEN characters = value.empty() ? 1 : value.size();
-            value.push_back(0);
+            bound.push_back(bound_parameter(params[i]));
+            BoundParameter& parameter = bound.back();
             statement.check(SQLBindParameter(statement.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
-                                             SQL_C_WCHAR, SQL_WVARCHAR, characters, 0, value.data(),
-                                             static_cast<SQLLEN>(value.size() * sizeof(SQLWCHAR)), &lengths[i]));
+                                             parameter.c_type, parameter.sql_type, parameter.size, parameter.digits,
+                                             parameter.buffer(), parameter.buffer_length(), &parameter.length));
         }
         const SQLRETURN executed = SQLExecute(statement.get());
         if (executed != SQL_NO_DATA) {

@@ -9,6 +9,8 @@
 #include "engine/source/record_fields.h"
 #include "engine/values/text_form.h"
 #include "engine/values/value.h"
+#include "engine/watermark/cursor_state.h"
+#include "engine/watermark/watermark_value.h"
 
 namespace mlv::engine {
 
@@ -70,9 +72,6 @@ struct Condition {
 };
 
 std::vector<Condition> usable_filters(const config::Json& filters, Logger& log) {
-    if (!filters.is_object()) {
-        throw std::runtime_error("last_run_filters is not a mapping of column names to values");
-    }
     std::vector<Condition> conditions;
     for (const auto& [column, value] : filters.items()) {
         const auto text = filter_text(value);
@@ -97,20 +96,84 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     return out;
 }
 
-void add_condition(Statement& statement, const Source& source, Dialect dialect,
-                   const std::vector<Condition>& conditions, Logger& log) {
-    std::vector<std::string> shown_parts;
-    std::vector<std::string> run_parts;
-    std::vector<std::string> quoted_values;
-    for (const Condition& condition : conditions) {
-        const std::string column = quote_column(dialect, condition.column);
-        shown_parts.push_back(dialect == Dialect::mysql ? column + " >= %s" : column + " > ?");
-        run_parts.push_back(dialect == Dialect::mysql ? column + " >= ?" : column + " > ?");
-        statement.params.push_back(condition.value);
-        quoted_values.push_back("'" + condition.value + "'");
+// The condition as it is logged and as it runs, with its parameters.
+struct Clause {
+    std::vector<std::string> shown;
+    std::vector<std::string> run;
+    std::vector<Value> params;
+    std::vector<std::string> quoted;
+
+    // `op` compared with one parameter.
+    void add(Dialect dialect, const std::string& column, std::string_view op, Value value, const std::string& text) {
+        const std::string quoted_column = quote_column(dialect, column);
+        const std::string op_text = " " + std::string(op) + " ";
+        shown.push_back(quoted_column + op_text + (dialect == Dialect::mysql ? "%s" : "?"));
+        run.push_back(quoted_column + op_text + "?");
+        params.push_back(std::move(value));
+        quoted.push_back("'" + text + "'");
     }
-    const std::string shown_clause = joined(shown_parts, " AND ");
-    const std::string run_clause = joined(run_parts, " AND ");
+};
+
+// The stored condition of a column: MySQL includes rows equal to the last value,
+// SQL Server does not.
+std::string_view stored_op(Dialect dialect) { return dialect == Dialect::mysql ? ">=" : ">"; }
+
+// The opposite of the stored condition of the other columns: the rows they keep out.
+void add_excluded(Clause& clause, Dialect dialect, const std::vector<Condition>& others) {
+    Clause negated;
+    for (const Condition& condition : others) {
+        negated.add(dialect, condition.column, dialect == Dialect::mysql ? "<" : "<=", Text{condition.value},
+                    condition.value);
+    }
+    std::vector<std::string> shown;
+    std::vector<std::string> run;
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        const std::string is_null = quote_column(dialect, others[i].column) + " IS NULL OR ";
+        shown.push_back(is_null + negated.shown[i]);
+        run.push_back(is_null + negated.run[i]);
+    }
+    clause.shown.push_back("(" + joined(shown, " OR ") + ")");
+    clause.run.push_back("(" + joined(run, " OR ") + ")");
+    clause.params.insert(clause.params.end(), negated.params.begin(), negated.params.end());
+    clause.quoted.insert(clause.quoted.end(), negated.quoted.begin(), negated.quoted.end());
+}
+
+Clause make_clause(Dialect dialect, const config::Json& api_conf, const std::vector<Condition>& conditions,
+                   const CursorBounds& bounds) {
+    const std::optional<CursorState> cursor = read_cursor(api_conf);
+    Clause clause;
+    std::vector<Condition> others;
+    for (const Condition& condition : conditions) {
+        if (cursor && condition.column == cursor->column) {
+            if (!bounds.after && !bounds.at) {
+                clause.add(dialect, condition.column, stored_op(dialect), bound_value(condition.value, cursor->kind),
+                           condition.value);
+            }
+        } else if (bounds.excluded_only) {
+            others.push_back(condition);
+        } else {
+            clause.add(dialect, condition.column, stored_op(dialect), Text{condition.value}, condition.value);
+        }
+    }
+    if (cursor && bounds.after) {
+        clause.add(dialect, cursor->column, ">", *bounds.after, watermark_text(*bounds.after));
+    }
+    if (cursor && bounds.at) {
+        clause.add(dialect, cursor->column, "=", *bounds.at, watermark_text(*bounds.at));
+    }
+    if (cursor && bounds.through) {
+        clause.add(dialect, cursor->column, "<=", *bounds.through, watermark_text(*bounds.through));
+    }
+    if (!others.empty()) {
+        add_excluded(clause, dialect, others);
+    }
+    return clause;
+}
+
+void add_condition(Statement& statement, const Source& source, const Clause& clause, Logger& log) {
+    const std::string shown_clause = joined(clause.shown, " AND ");
+    const std::string run_clause = joined(clause.run, " AND ");
+    statement.params = clause.params;
 
     // A condition after a closing ";" would not belong to the statement. Only an
     // administrator's statement can carry a WHERE of its own: a table whose name
@@ -121,15 +184,16 @@ void add_condition(Statement& statement, const Source& source, Dialect dialect,
     } else {
         append(statement, " WHERE " + shown_clause, " WHERE " + run_clause);
     }
-    log.log("Applied Last Run Filter: " + shown_clause + " | params=[" + joined(quoted_values, ", ") + "]");
+    log.log("Applied Last Run Filter: " + shown_clause + " | params=[" + joined(clause.quoted, ", ") + "]");
 }
 
 // Fetching a limited number of rows in no order and then advancing the watermark
-// to the largest value fetched would skip the rows the database left out.
-void add_order(Statement& statement, Dialect dialect, const std::vector<Condition>& conditions) {
+// to the last value fetched would skip the rows the database left out; blank
+// columns count too, so that a first run starts from the oldest rows.
+void add_order(Statement& statement, Dialect dialect, const config::Json& filters) {
     std::vector<std::string> columns;
-    for (const Condition& condition : conditions) {
-        columns.push_back(quote_column(dialect, condition.column));
+    for (const auto& [column, value] : filters.items()) {
+        columns.push_back(quote_column(dialect, column));
     }
     append(statement, " ORDER BY " + joined(columns, ", "));
 }
@@ -145,6 +209,7 @@ void add_limit(Statement& statement, const Source& source, Dialect dialect, long
             const auto at = text->find("SELECT ");
             if (at != std::string::npos) {
                 text->replace(at, 7, "SELECT TOP " + count + " ");
+                statement.limited = true;
             }
         }
         return;
@@ -154,21 +219,36 @@ void add_limit(Statement& statement, const Source& source, Dialect dialect, long
     }
     strip_end(statement);
     append(statement, " LIMIT " + count);
+    statement.limited = true;
 }
 
 }  // namespace
 
+bool has_other_filters(const config::Json& api_conf) {
+    const std::optional<CursorState> cursor = read_cursor(api_conf);
+    if (!cursor) return false;
+    SilentLogger silent;
+    for (const Condition& condition : usable_filters(api_conf.at("last_run_filters"), silent)) {
+        if (condition.column != cursor->column) return true;
+    }
+    return false;
+}
+
 Statement finish_statement(const Source& source, Dialect dialect, const config::Json& api_conf,
-                           std::optional<long long> limit, Logger& log) {
+                           std::optional<long long> limit, Logger& log, const CursorBounds& bounds) {
     log.log((source.custom_sql ? "Using Custom SQL → " : "Using Table → ") + source.statement);
     Statement statement{source.statement, source.statement, {}};
     if (truthy_field(api_conf, "last_run_filters")) {
-        const std::vector<Condition> conditions = usable_filters(api_conf.at("last_run_filters"), log);
-        if (!conditions.empty()) {
-            add_condition(statement, source, dialect, conditions, log);
-            if (!source.custom_sql) {
-                add_order(statement, dialect, conditions);
-            }
+        const config::Json& filters = api_conf.at("last_run_filters");
+        if (!filters.is_object()) {
+            throw std::runtime_error("last_run_filters is not a mapping of column names to values");
+        }
+        const Clause clause = make_clause(dialect, api_conf, usable_filters(filters, log), bounds);
+        if (!clause.shown.empty()) {
+            add_condition(statement, source, clause, log);
+        }
+        if (!source.custom_sql) {
+            add_order(statement, dialect, filters);
         }
     }
     if (limit) {

@@ -10,6 +10,7 @@
 #include "engine/logger.h"
 #include "engine/source/dialect.h"
 #include "engine/source/source_choice.h"
+#include "engine/values/value.h"
 
 namespace mlv::engine {
 
@@ -19,14 +20,37 @@ struct Statement {
     // The text executed: every placeholder written ?. Text the administrator wrote
     // is the same in both, so a %s inside one of their string literals stays.
     std::string run;
-    // One text per placeholder, in order.
-    std::vector<std::string> params;
+    // One value per placeholder, in order.
+    std::vector<Value> params;
+    // Whether the limit clause was added here (a custom statement may carry its own).
+    bool limited = false;
+};
+
+// Changes to the condition for the further statements of one run.
+struct CursorBounds {
+    // The cursor condition becomes "cursor > after" instead of the stored one.
+    std::optional<Value> after;
+    // The cursor condition becomes "cursor = at" (equal in the database's collation).
+    std::optional<Value> at;
+    // Adds "cursor <= through".
+    std::optional<Value> through;
+    // Keeps only the rows that the other columns' conditions exclude.
+    bool excluded_only = false;
+
+    static CursorBounds past(Value value) { return {std::move(value), std::nullopt, std::nullopt, false}; }
+    static CursorBounds equal_to(Value value) { return {std::nullopt, std::move(value), std::nullopt, false}; }
+    // The rows up to `value` that the other columns keep out.
+    static CursorBounds excluded_through(Value value) { return {std::nullopt, std::nullopt, std::move(value), true}; }
 };
 
 // Logs the statement line, adds the condition for last_run_filters (with its log
-// lines) and, for a table source, orders by the filter columns so that a limited
-// fetch returns the oldest rows first; then adds the limit clause.
+// lines; the cursor's value bound as its stored kind) and, for a table source,
+// orders by every filter column, blank ones too, so that a limited fetch returns the
+// oldest rows first; then adds the limit clause.
 Statement finish_statement(const Source& source, Dialect dialect, const config::Json& api_conf,
-                           std::optional<long long> limit, Logger& log);
+                           std::optional<long long> limit, Logger& log, const CursorBounds& bounds = {});
+
+// Whether a filter column other than the cursor has a value, and so excludes rows.
+bool has_other_filters(const config::Json& api_conf);
 
 }  // namespace mlv::engine

@@ -26,4 +26,6 @@ std::string RunTrace::text() const {
     return out;
 }
 
+void RunTrace::forget_handled_error() { unwound_.clear(); }
+
 }  // namespace mlv::engine

@@ -27,6 +27,9 @@ public:
     // "Trace (outermost first):" and one indented line per frame the error left.
     std::string text() const;
 
+    // An error handled within the run: the frames it left are no longer a trace.
+    void forget_handled_error();
+
 private:
     std::vector<std::string> unwound_;  // innermost first, as the frames were left
 };

@@ -12,15 +12,22 @@
 #include "config/os.h"
 #include "config/sync_log.h"
 #include "engine/connectivity/has_internet.h"
+#include "engine/delivery/delivery_failures.h"
+#include "engine/delivery/delivery_limits.h"
 #include "engine/delivery/delivery_settings.h"
 #include "engine/delivery/payloads.h"
 #include "engine/delivery/send_to_api.h"
 #include "engine/delivery/url_mask.h"
+#include "engine/source/dialect.h"
+#include "engine/source/dynamic_table.h"
 #include "engine/source/fetch_rows.h"
+#include "engine/source/record_fields.h"
 #include "engine/sync/column_list.h"
 #include "engine/text/blanks.h"
 #include "engine/values/whole_number.h"
+#include "engine/watermark/cursor_state.h"
 #include "engine/watermark/last_run_filters.h"
+#include "engine/watermark/table_watermarks.h"
 
 namespace mlv::engine {
 namespace {
@@ -54,6 +61,20 @@ std::string describe(const Json& api_conf, std::size_t position, std::size_t cou
     return out;
 }
 
+// A configuration is the same one while its _id and URL stay: a new URL starts afresh.
+std::string pause_key(const Json& api_conf) {
+    const auto id = api_conf.find("_id");
+    return (id == api_conf.end() ? std::string() : text_of(*id)) + '\n' + stored_url(api_conf);
+}
+
+// HH:MM:SS of the local time
+std::string clock_time(std::time_t when) {
+    const std::tm local = config::os::local_time(when);
+    char buffer[16];
+    std::strftime(buffer, sizeof buffer, "%H:%M:%S", &local);
+    return buffer;
+}
+
 }  // namespace
 
 SyncEngine::SyncEngine(DbConfGetter get_db_conf, ApiConfGetter get_api_conf, StatusSink enqueue_status,
@@ -83,15 +104,16 @@ void SyncEngine::clear_stop() { _stop_flag.store(false); }
 
 bool SyncEngine::stop_requested() const { return _stop_flag.load(); }
 
-void SyncEngine::run_once() {
+bool SyncEngine::run_once() {
     RunTrace trace;
     try {
-        _run(trace);
+        return _run(trace);
     } catch (const std::exception& e) {
         report_error(e.what(), trace);
     } catch (...) {
         report_error("unknown error", trace);
     }
+    return false;
 }
 
 void SyncEngine::report_error(const std::string& error, const RunTrace& trace) {
@@ -110,6 +132,34 @@ void SyncEngine::run_forever() {
             if (!_wait_one_second()) return;
         }
     }
+}
+
+bool SyncEngine::_paused(const Json& api_conf, const std::string& position) {
+    std::string local_time;
+    {
+        const std::lock_guard lock(pause_mutex_);
+        const auto pause = pauses_.find(pause_key(api_conf));
+        if (pause == pauses_.end()) return false;
+        if (pause->second.until <= std::chrono::steady_clock::now()) {
+            pauses_.erase(pause);
+            return false;
+        }
+        local_time = pause->second.local_time;
+    }
+    log(position + " Paused: " + masked_url(stored_url(api_conf)) + " asked to wait; next attempt after " + local_time);
+    return true;
+}
+
+void SyncEngine::_pause(const Json& api_conf, long asked_seconds, long wait_seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
+    const std::string local_time = clock_time(std::time(nullptr) + wait_seconds);
+    {
+        const std::lock_guard lock(pause_mutex_);
+        pauses_[pause_key(api_conf)] = Pause{until, local_time};
+    }
+    const std::string cap = asked_seconds > wait_seconds ? " (capped at " + std::to_string(wait_seconds) + " s)" : "";
+    log(masked_url(stored_url(api_conf)) + " asked to wait " + std::to_string(asked_seconds) + " s" + cap +
+        "; next attempt after " + local_time);
 }
 
 int SyncEngine::_next_wait_seconds() {
@@ -142,11 +192,11 @@ bool SyncEngine::_wait_one_second() {
     return !wait_cv_.wait_for(lock, std::chrono::seconds(1), [this] { return _stop_flag.load(); });
 }
 
-void SyncEngine::_run(RunTrace& trace) {
+bool SyncEngine::_run(RunTrace& trace) {
     RunTrace::Frame run_frame(trace, "run_once");
     {
         RunTrace::Frame frame(trace, "has_internet");
-        if (!mlvutil::has_internet(*this, config::read_installation_settings())) return;
+        if (!mlvutil::has_internet(*this, config::read_installation_settings())) return false;
     }
     Json db_conf;
     std::vector<Json> api_confs;
@@ -160,9 +210,10 @@ void SyncEngine::_run(RunTrace& trace) {
     }
     if (api_confs.empty()) {
         log("No API configurations found to sync.");
-        return;
+        return true;
     }
 
+    const std::vector<Json> started = api_confs;
     std::vector<Json> kept;
     kept.reserve(api_confs.size());
     const std::size_t count = api_confs.size();
@@ -174,18 +225,33 @@ void SyncEngine::_run(RunTrace& trace) {
             kept.push_back(std::move(api_conf));
             continue;
         }
-        kept.push_back(_process(std::move(api_conf), db_conf,
-                                "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "]", trace));
+        const std::string position = "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "]";
+        if (_paused(api_conf, position)) {
+            kept.push_back(std::move(api_conf));
+            continue;
+        }
+        Json unchanged = api_conf;
+        try {
+            kept.push_back(_process(std::move(api_conf), db_conf, position, trace));
+        } catch (const DeliveryAbandoned& abandoned) {
+            // Delivery logged it; a struggling service holds back no other configuration.
+            trace.forget_handled_error();
+            if (const auto* pause = dynamic_cast<const RetryLater*>(&abandoned))
+                _pause(unchanged, pause->asked_seconds, pause->wait_seconds);
+            kept.push_back(std::move(unchanged));
+        }
     }
 
     if (update_api_conf_ && !kept.empty()) {
         RunTrace::Frame frame(trace, "update_api_conf (final hand-back of " + std::to_string(kept.size()) +
                                          " configurations)");
-        update_api_conf_(kept);
+        update_api_conf_(kept, started);
     }
+    return true;
 }
 
 Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string& position, RunTrace& trace) {
+    const Json started = api_conf;
     const auto url = api_conf.find("url");
     log(position + " Processing API: " + (url == api_conf.end() ? std::string("No URL") : masked_url(text_of(*url))));
     // The skip reads the URL as delivery will: null counts as empty.
@@ -194,35 +260,87 @@ Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string&
         return api_conf;
     }
 
+    const Date today = today_();
+    const config::InstallationSettings settings = config::read_installation_settings();
+    const std::string table = month_table(api_conf, today);
+    if (!table.empty()) {
+        select_table_watermarks(api_conf, table, *this);
+        _drain_last_month(api_conf, started, db_conf, settings, today, trace);
+    }
+    FiltersHandBack hand_back;
+    if (update_api_conf_) {
+        hand_back = [this, &started](const Json& changed) { update_api_conf_({changed}, {started}); };
+    }
+    _deliver(api_conf, db_conf, settings, today, trace, hand_back);
+    return api_conf;
+}
+
+// Punches written late into last month's table are read from its own watermarks
+// during the first days of a month, before the current table.
+void SyncEngine::_drain_last_month(Json& api_conf, const Json& started, const Json& db_conf,
+                                   const config::InstallationSettings& settings, Date today, RunTrace& trace) {
+    const std::string target = text_field(api_conf, "target_month", "Current");
+    if ((target != "Current" && !target.empty()) || today.day > settings.month_drain_days) return;
+    Json last_month = api_conf;
+    last_month["target_month"] = last_month_text(today);
+    const std::string table = month_table(last_month, today);
+    auto drained = stored_table_config(api_conf, table);
+    if (!drained) return;
+    (*drained)["target_month"] = last_month_text(today);
+    log("Draining last month's table '" + table + "' for late punches.");
+    RunTrace::Frame frame(trace, "drain " + table);
+    try {
+        FiltersHandBack hand_back;
+        if (update_api_conf_) {
+            hand_back = [&](const Json& changed) {
+                keep_table_watermarks(api_conf, table, changed);
+                update_api_conf_({api_conf}, {started});
+            };
+        }
+        _deliver(*drained, db_conf, settings, today, trace, hand_back);
+        keep_table_watermarks(api_conf, table, *drained);
+    } catch (const std::exception& error) {
+        // Last month's table may be gone; the current one is read all the same.
+        log("Draining '" + table + "' failed: " + error.what());
+    }
+}
+
+void SyncEngine::_deliver(Json& api_conf, const Json& db_conf, const config::InstallationSettings& settings,
+                          Date today, RunTrace& trace, const FiltersHandBack& hand_back) {
     Rows rows;
     {
         RunTrace::Frame frame(trace, "_fetch_rows");
-        rows = _fetch_rows(db_conf, api_conf, *this, config::read_installation_settings(), today_());
+        rows = _fetch_rows(db_conf, api_conf, *this, settings, today);
     }
     log("Fetched " + std::to_string(rows.size()) + " rows from database.");
     log("DEBUG: Sample row keys \u2192 " + (rows.empty() ? std::string("No rows") : quoted_column_list(rows.front())));
-    if (rows.empty()) {
+    // MySQL's condition includes the watermark value: what was delivered at it goes once.
+    const bool inclusive = dialect_of(db_conf) == Dialect::mysql;
+    const auto cursor = read_cursor(api_conf);
+    const Rows fresh = inclusive && cursor ? undelivered_rows(rows, *cursor) : rows;
+    if (fresh.size() != rows.size()) {
+        log("Skipped " + std::to_string(rows.size() - fresh.size()) + " rows already delivered.");
+    }
+    if (fresh.empty()) {
         log("No records found to sync.");
-        return api_conf;
+        return;
     }
 
     std::vector<Payload> payloads;
     {
         RunTrace::Frame frame(trace, "_build_payloads");
-        payloads = _build_payloads(rows, api_conf, *this);
+        payloads = _build_payloads(fresh, api_conf, *this);
     }
     bool delivered = false;
     {
         RunTrace::Frame frame(trace, "_send_to_api");
-        delivered = _send_to_api(payloads, api_conf, *this, _stop_flag);
+        delivered = _send_to_api(payloads, api_conf, *this, _stop_flag,
+                                 delivery_limits(settings));
     }
     if (delivered) {
         RunTrace::Frame frame(trace, "_update_last_run_filters");
-        std::function<void(const Json&)> hand_back;
-        if (update_api_conf_) hand_back = [this](const Json& changed) { update_api_conf_({changed}); };
-        _update_last_run_filters(api_conf, rows, *this, hand_back);
+        _update_last_run_filters(api_conf, rows, *this, hand_back, inclusive);
     }
-    return api_conf;
 }
 
 }  // namespace mlv::engine

@@ -2,16 +2,20 @@
 // One sync run over all API configurations, once or continuously.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "config/installation.h"
 #include "config/json_file.h"
 #include "engine/logger.h"
 #include "engine/sync/run_trace.h"
 #include "engine/values/value.h"
+#include "engine/watermark/last_run_filters.h"
 
 namespace mlv::engine {
 
@@ -20,8 +24,11 @@ public:
     using DbConfGetter = std::function<config::Json()>;
     using ApiConfGetter = std::function<std::vector<config::Json>()>;
     using StatusSink = std::function<void(const std::string&)>;
-    // Takes back one or more configurations; may throw to report a failed save.
-    using UpdateCallback = std::function<void(const std::vector<config::Json>&)>;
+    // Takes back one or more configurations (`given`) with the same configurations as
+    // the run read them (`started`), so that only what the run changed is taken; may
+    // throw to report a failed save.
+    using UpdateCallback =
+        std::function<void(const std::vector<config::Json>& given, const std::vector<config::Json>& started)>;
     using Today = std::function<Date()>;
 
     SyncEngine(DbConfGetter get_db_conf, ApiConfGetter get_api_conf, StatusSink enqueue_status,
@@ -34,8 +41,9 @@ public:
     void clear_stop();
     bool stop_requested() const;
 
-    // One run; never throws.
-    void run_once();
+    // One run; never throws. True when the run went over every configuration without an
+    // error, false when it failed or was skipped for want of connectivity.
+    bool run_once();
     // Runs and waits in turn until stop() is called; never throws.
     void run_forever();
 
@@ -43,11 +51,21 @@ public:
     void set_today(Today today);
 
 private:
-    void _run(RunTrace& trace);
+    // False when the run was skipped for want of connectivity.
+    bool _run(RunTrace& trace);
     // "Sync error: ..." with the trace; to standard error when the log cannot be written.
     void report_error(const std::string& error, const RunTrace& trace);
     config::Json _process(config::Json api_conf, const config::Json& db_conf, const std::string& position,
                           RunTrace& trace);
+    // Whether a service asked this configuration to wait and the time is not up; logs so.
+    bool _paused(const config::Json& api_conf, const std::string& position);
+    void _pause(const config::Json& api_conf, long asked_seconds, long wait_seconds);
+    void _drain_last_month(config::Json& api_conf, const config::Json& started, const config::Json& db_conf,
+                           const config::InstallationSettings& settings, Date today, RunTrace& trace);
+    // Fetches, delivers and advances the watermarks of one configuration, handing it
+    // back through `hand_back` when they moved.
+    void _deliver(config::Json& api_conf, const config::Json& db_conf, const config::InstallationSettings& settings,
+                  Date today, RunTrace& trace, const FiltersHandBack& hand_back);
     int _next_wait_seconds();
     bool _wait_one_second();
 
@@ -60,6 +78,14 @@ private:
     std::atomic<bool> _stop_flag{false};
     std::mutex wait_mutex_;
     std::condition_variable wait_cv_;
+
+    // Pauses that services asked for, by configuration; kept in memory only.
+    struct Pause {
+        std::chrono::steady_clock::time_point until;
+        std::string local_time;  // HH:MM:SS of `until`, for the log
+    };
+    std::mutex pause_mutex_;
+    std::map<std::string, Pause> pauses_;
 };
 
 }  // namespace mlv::engine

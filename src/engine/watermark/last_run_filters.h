@@ -1,5 +1,5 @@
 #pragma once
-// Advancing an API configuration's watermarks (last_run_filters) after a complete
+// Advancing an API configuration's watermark (last_run_filters) after a complete
 // delivery.
 
 #include <functional>
@@ -13,11 +13,15 @@ namespace mlv::engine {
 // Takes the changed configuration back; may throw to report a failed save.
 using FiltersHandBack = std::function<void(const config::Json& api_config)>;
 
-// Moves each watermark of `api_config` (changed in place) to the text form of the
-// largest value of its column in `rows`: numbers only upward, any other difference in
-// either direction. Logs every decision; when a column moved and `update_api_conf` is
-// set, hands the configuration back through it. Never throws on its own.
+// Moves the cursor (the first column of last_run_filters) of `api_config`, changed in
+// place, to the value of the last row of `rows` that has one: the rows arrive in the
+// database's order, so that is the largest the database knows. Numbers move only
+// upward; other values on any difference. The other columns only filter and stay.
+// Records under last_run_delivered the kind of the value and, when
+// `remember_delivered` (an inclusive condition), the fingerprints of the rows that
+// may equal it. Logs every decision; when something changed and `update_api_conf`
+// is set, hands the configuration back through it. Never throws on its own.
 void _update_last_run_filters(config::Json& api_config, const Rows& rows, Logger& logger,
-                              const FiltersHandBack& update_api_conf);
+                              const FiltersHandBack& update_api_conf, bool remember_delivered = false);
 
 }  // namespace mlv::engine

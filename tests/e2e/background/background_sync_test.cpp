@@ -57,7 +57,9 @@ void insert_punches(const std::string& table, int first_id, int last_id) {
 std::map<long long, int> ids_in_bulk_bodies(const std::vector<RecordedRequest>& requests) {
     std::map<long long, int> seen;
     for (const auto& r : requests) {
-        for (const auto& punch : Json::parse(r.body).at("punches_data")) ++seen[punch.at("id").get<long long>()];
+        // Named, so that it outlives the loop over its array.
+        const Json body = Json::parse(r.body);
+        for (const auto& punch : body.at("punches_data")) ++seen[punch.at("id").get<long long>()];
     }
     return seen;
 }
@@ -76,39 +78,41 @@ TEST_F(BackgroundFixture, DeliversEveryRowWithItsBodyAndRunsOnFromTheSavedWaterm
     write_auto_config("{\"auto_enabled\": true, \"interval_min\": 5.0}");
 
     auto program = start_program();
-    // First run: all 20 rows; second run: the row equal to each watermark again.
-    ASSERT_TRUE(server_.wait_for("/bulk", 2, 30s)) << program->output() << log_text();
-    ASSERT_TRUE(server_.wait_for("/one", 21, 30s)) << log_text();
+    // First run: all 20 rows; later runs skip the row equal to each watermark, delivered already.
+    ASSERT_TRUE(server_.wait_for("/bulk", 1, 30s)) << program->output() << log_text();
+    ASSERT_TRUE(server_.wait_for("/one", 20, 30s)) << log_text();
+    ASSERT_TRUE(wait_for_log("Skipped 1 rows already delivered.", 2, 30s)) << log_text();
 
     const auto bulk = server_.requests("/bulk");
     EXPECT_EQ(bulk[0].content_type, "application/json");
     const Json first = Json::parse(bulk[0].body);
     ASSERT_EQ(first.at("punches_data").size(), 20u);
     EXPECT_EQ(first.at("punches_data")[0].dump(), R"({"code":"E0001","at":"2024-05-01T08:01:00","id":1,"src":"hrms"})");
-    EXPECT_EQ(Json::parse(bulk[1].body).at("punches_data").size(), 1u);
 
     const auto one = server_.requests("/one");
     EXPECT_EQ(one[0].content_type, "application/x-www-form-urlencoded");
     EXPECT_EQ(one[0].body, "code=E0001");
     EXPECT_EQ(one[2].body, "code=E0003&note=Zo%C3%AB+%26+co");
-    EXPECT_EQ(one[20].body, "code=E0020");
+    EXPECT_EQ(one[19].body, "code=E0020");
 
     insert_punches(table, 21, 23);
-    ASSERT_TRUE(server_.wait_for("/one", 25, 30s)) << log_text();
+    ASSERT_TRUE(server_.wait_for("/one", 23, 30s)) << log_text();
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!ids_in_bulk_bodies(server_.requests("/bulk")).contains(23) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(50ms);
     }
+    // One more run of each configuration after the last rows: nothing is sent again.
+    const std::string skipped = "Skipped 1 rows already delivered.";
+    ASSERT_TRUE(wait_for_log(skipped, count_of(log_text(), skipped) + 2, 30s)) << log_text();
 
     program->signal(SIGTERM);
     ASSERT_EQ(program->wait_exit(5s), 0);
 
-    // Each row once, except those equal to a watermark, which the >= condition sends again.
-    for (const auto& [id, count] : ids_in_bulk_bodies(server_.requests("/bulk"))) {
-        if (id != 20 && id != 23) {
-            EXPECT_EQ(count, 1) << "row " << id;
-        }
-    }
+    // Each row exactly once, also the one equal to a watermark.
+    const auto bulk_ids = ids_in_bulk_bodies(server_.requests("/bulk"));
+    EXPECT_EQ(bulk_ids.size(), 23u);
+    for (const auto& [id, count] : bulk_ids) EXPECT_EQ(count, 1) << "row " << id;
+    EXPECT_EQ(server_.requests("/one").size(), 23u);
     const Json saved = read_file_json("api_config.json");
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[0]["last_run_filters"]["Id"], "23");
@@ -142,8 +146,10 @@ TEST_F(BackgroundFixture, AFailingConfigurationHoldsBackTheOnesAfterIt) {
     ASSERT_EQ(program->wait_exit(5s), 0);
 
     EXPECT_TRUE(server_.requests("/third").empty());
-    // The next run starts again with the first configuration, from its handed-back watermark.
-    EXPECT_GE(server_.requests("/first").size(), 6u);
+    // The next run starts again with the first configuration, from its handed-back
+    // watermark, and sends nothing it has sent.
+    EXPECT_EQ(server_.requests("/first").size(), 5u);
+    EXPECT_NE(log_text().find("Skipped 1 rows already delivered."), std::string::npos);
     const Json saved = read_file_json("api_config.json");
     EXPECT_EQ(saved[0]["last_run_filters"]["Id"], "5");
     EXPECT_EQ(saved[1]["last_run_filters"]["Id"], "");
@@ -187,7 +193,12 @@ TEST_F(BackgroundFixture, StopsAtOnceWhenAutoSyncIsOff) {
         auto [status, out] = run_program(MLV_PROGRAM, {"--background"}, {{"MARLEVO_CONFIG_DIR", dir_.string()}});
         EXPECT_EQ(status, 0) << auto_text;
         EXPECT_EQ(out, "Auto sync disabled. Exiting background mode.\n") << auto_text;
-        EXPECT_FALSE(std::filesystem::exists(dir_ / "sync.log")) << auto_text;
+        // A damaged file is said in the log, and only then is anything written.
+        const bool damaged = auto_text == "not json";
+        EXPECT_EQ(std::filesystem::exists(dir_ / "sync.log"), damaged) << auto_text;
+        if (damaged) {
+            EXPECT_NE(log_text().find("auto_config.json is not valid JSON (line 1, column 2: "), std::string::npos);
+        }
     }
 }
 
@@ -213,6 +224,40 @@ TEST_F(BackgroundFixture, TerminationDuringARunLeavesEveryFileWhole) {
     }
     // The run was cut off before its hand-back: the file is as it was.
     EXPECT_EQ(read_file_json("api_config.json")[0]["last_run_filters"], Json({{"Id", ""}}));
+}
+
+// Killed after the API took a batch and before the watermark was saved: the next start
+// sends that batch again (the only duplicate) and loses nothing.
+TEST_F(BackgroundFixture, KilledBetweenDeliveryAndSaveLosesNothing) {
+    const std::string table = table_name("killed");
+    create_punch_table(table);
+    insert_punches(table, 1, 5);
+    write_db_config();
+    write_api_configs(Json::array({api_config("d0000000-0000-4000-8000-000000000001", server_.url("/kill"), table,
+                                              "array", "application/json", Json{{"id", "Id"}}, Json{{"Id", ""}})}));
+    write_auto_config("{\"auto_enabled\": true}");
+    server_.set_delay("/kill", 3s);
+
+    auto program = start_program();
+    ASSERT_TRUE(server_.wait_for("/kill", 1, 30s)) << log_text();
+    program->signal(SIGKILL);
+    program->wait_exit(5s);
+    EXPECT_EQ(read_file_json("api_config.json")[0]["last_run_filters"], Json({{"Id", ""}}));
+
+    server_.set_delay("/kill", 0ms);
+    insert_punches(table, 6, 7);
+    program = start_program();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!ids_in_bulk_bodies(server_.requests("/kill")).contains(7) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(wait_for_log("Skipped 1 rows already delivered.", 1, 30s)) << log_text();
+    program->signal(SIGTERM);
+    ASSERT_EQ(program->wait_exit(5s), 0);
+
+    const auto ids = ids_in_bulk_bodies(server_.requests("/kill"));
+    EXPECT_EQ(ids, (std::map<long long, int>{{1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 1}, {7, 1}}));
+    EXPECT_EQ(read_file_json("api_config.json")[0]["last_run_filters"]["Id"], "7");
 }
 
 }  // namespace

@@ -185,6 +185,34 @@ TEST_F(ApiTabTest, EditActsOnTheTopmostSelectedRowAndKeepsIdAndPlace) {
     EXPECT_EQ(saves.size(), 1U);
 }
 
+TEST_F(ApiTabTest, ApplyCarriesKeysTheEditorDoesNotShow) {
+    Json record = stored("http://127.0.0.1/a", "a");
+    record["last_run_filters"] = {{"Id", "7"}};
+    record["from_a_newer_version"] = {1, 2};
+    tab.load(Json::array({record}));
+    select_rows({0});
+    EditWindow* window = open_window_for_selection();
+    ASSERT_NE(window, nullptr);
+    // The engine hands back its state while the window is open.
+    Json returned = record;
+    returned["last_run_filters"] = {{"Id", "9"}};
+    returned["last_run_delivered"] = {{"column", "Id"}, {"value", "9"}, {"kind", ""}, {"rows", {{"ab12", 2}}}};
+    returned["last_run_table"] = "punches_2024_05";
+    returned["table_filters"] = {{"punches_2024_04", {{"last_run_filters", {{"Id", "31"}}}}}};
+    tab.update_last_run_filters({returned}, {record});
+
+    window->apply_button()->click();
+    settle();
+
+    const Json applied = tab.export_config()[0];
+    for (const char* key : {"last_run_delivered", "last_run_table", "table_filters", "from_a_newer_version"}) {
+        EXPECT_EQ(applied[key], returned[key]) << key;
+    }
+    EXPECT_EQ(applied["last_run_filters"].dump(), R"({"Id":"9"})") << "an untouched form keeps the run's watermark";
+    ASSERT_EQ(saves.size(), 1U);
+    EXPECT_EQ(saves[0][0]["table_filters"], returned["table_filters"]);
+}
+
 TEST_F(ApiTabTest, SeveralWindowsApplyByIdAfterRemovals) {
     tab.load(Json::array({stored("http://127.0.0.1/a", "a"), stored("http://127.0.0.1/b", "b"),
                           stored("http://127.0.0.1/c", "c")}));
@@ -267,7 +295,7 @@ TEST_F(ApiTabTest, ReturnedFiltersReachTheConfigurationWithThatId) {
     tab.load(Json::array({stored("http://127.0.0.1/a", "a"), stored("http://127.0.0.1/b", "b")}));
     Json returned = stored("http://127.0.0.1/other", "b");
     returned["last_run_filters"] = {{"id", "42"}};
-    tab.update_last_run_filters({returned, stored("http://127.0.0.1/x", "gone")});
+    tab.update_last_run_filters({returned, stored("http://127.0.0.1/x", "gone")}, {});
     EXPECT_EQ(tab.export_config()[1]["last_run_filters"].dump(), R"({"id":"42"})");
     EXPECT_EQ(tab.export_config()[1]["url"], "http://127.0.0.1/b") << "other keys stay";
     EXPECT_FALSE(tab.export_config()[0].contains("last_run_filters"));

@@ -1,8 +1,11 @@
 // Run Once Now, Start Auto Sync and Stop: threads, button states, auto_config.json.
+#include <filesystem>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include "config/config_dir.h"
 #include "shell/bottom_bar.h"
 #include "shell/interval_field.h"
 #include "shell/status_pane.h"
@@ -78,6 +81,31 @@ TEST_F(AutoSyncTest, ContinuousSyncLeftOnStartsShortlyAfterTheWindowIsBuilt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.auto_sync_thread_alive(); }, 2000));
     EXPECT_FALSE(window.bottom_bar()->start()->isEnabled());
     EXPECT_TRUE(pane().contains(QStringLiteral("Auto sync started (using per-API intervals).")));
+}
+
+// A switch that is not stored would come back at the next start: Start and Stop end
+// at the failed write, with the reason in the pane.
+TEST_F(AutoSyncTest, AFailedWriteOfTheSwitchLeavesStartAndStopUndone) {
+    std::filesystem::create_directory(config::config_file("auto_config.json"));
+    auto& window = make_app();
+    shell::BottomBar& bar = *window.bottom_bar();
+    bar.start()->click();
+    EXPECT_FALSE(window.auto_enabled());
+    EXPECT_FALSE(window.auto_sync_thread_alive());
+    EXPECT_TRUE(bar.start()->isEnabled());
+    EXPECT_FALSE(bar.stop()->isEnabled());
+    QString shown = pane();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Failed to save auto_config.json: "))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Auto sync started")));
+
+    std::filesystem::remove(config::config_file("auto_config.json"));
+    bar.start()->click();
+    ASSERT_TRUE(window.auto_sync_thread_alive());
+    std::filesystem::remove(config::config_file("auto_config.json"));
+    std::filesystem::create_directory(config::config_file("auto_config.json"));
+    bar.stop()->click();
+    EXPECT_TRUE(bar.stop()->isEnabled()) << "Stop stays offered until it is stored";
+    EXPECT_FALSE(pane().contains(QStringLiteral("Stopped auto sync...")));
 }
 
 TEST_F(AutoSyncTest, RunOnceNowStartsANewRunForEveryPress) {

@@ -47,6 +47,7 @@ TEST_F(CallbacksTest, UpdateKeepsEditsMadeDuringTheRunAndDoesNotBringBackRemoved
     std::vector<config::Json> run_copies;
     run_on_sync_thread([&] { run_copies = window.get_api_conf(); });
     ASSERT_EQ(run_copies.size(), 3u);
+    const std::vector<config::Json> started = run_copies;
     config::Json edited_a = a;
     edited_a["url"] = "http://127.0.0.1:1/edited";
     window.api_tab()->load(config::Json{edited_a, c});
@@ -54,7 +55,7 @@ TEST_F(CallbacksTest, UpdateKeepsEditsMadeDuringTheRunAndDoesNotBringBackRemoved
     std::string update_error;
     run_on_sync_thread([&] {
         try {
-            window._update_api_conf(run_copies);
+            window._update_api_conf(run_copies, started);
         } catch (const std::exception& e) {
             update_error = e.what();
         }
@@ -77,7 +78,7 @@ TEST_F(CallbacksTest, FailedWriteOfTheUpdateReachesTheSyncThread) {
     std::string update_error;
     run_on_sync_thread([&] {
         try {
-            window._update_api_conf({with_filters(a, {{"id", 7}})});
+            window._update_api_conf({with_filters(a, {{"id", 7}})}, {a});
         } catch (const std::exception& e) {
             update_error = e.what();
         }

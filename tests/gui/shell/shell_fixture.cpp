@@ -38,6 +38,8 @@ void ShellTest::SetUp() {
 void ShellTest::TearDown() { app.reset(); }
 
 shell::App& ShellTest::make_app() {
+    // A window holds the folder's sync lock until it goes: the old one first.
+    app.reset();
     app = std::make_unique<shell::App>(dialogs, platform.checks());
     return *app;
 }

@@ -70,7 +70,23 @@ TEST_F(JsonFile, SecretFilesAreForTheOwnerOnly) {
     using P = fs::perms;
     EXPECT_EQ(mode("db_config.json"), P::owner_read | P::owner_write);
     EXPECT_EQ(mode("installation.json"), P::owner_read | P::owner_write);
-    EXPECT_EQ(mode("api_config.json"), P::owner_read | P::owner_write | P::group_read | P::others_read);
+    EXPECT_EQ(mode("api_config.json"), P::owner_read | P::owner_write);
+    EXPECT_EQ(mode("auto_config.json"), P::owner_read | P::owner_write | P::group_read | P::others_read);
+}
+
+// Files written readable by all before they counted as secret are tightened; others keep their mode.
+TEST_F(JsonFile, SecretFilesLeftReadableByAllAreTightened) {
+    for (const char* name : {"api_config.json", "auto_config.json"}) {
+        write(name, "[]");
+        fs::permissions(file(name), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                        fs::perms::others_read);
+    }
+    mlv::config::restrict_secret_files(dir_);
+    const auto mode = [&](const char* name) { return fs::status(file(name)).permissions() & fs::perms::all; };
+    using P = fs::perms;
+    EXPECT_EQ(mode("api_config.json"), P::owner_read | P::owner_write);
+    EXPECT_EQ(mode("auto_config.json"), P::owner_read | P::owner_write | P::group_read | P::others_read);
+    EXPECT_FALSE(fs::exists(file("db_config.json"))) << "a missing secret file stays missing";
 }
 
 TEST_F(JsonFile, AFailedWriteKeepsTheOldContent) {

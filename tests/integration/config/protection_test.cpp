@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -126,6 +128,49 @@ TEST_F(Protection, ARemovedPassphraseIsNotReplacedWhileTheKeyFileExists) {
 
     write("installation.json", settings);
     EXPECT_EQ(mlvutil::decrypt_value(stored), "secret");
+}
+
+// The data key is kept between calls, but a key.dat or pass phrase changed under a
+// running process is used at its next call: here another installation's pair is moved
+// in, edited in place as an administrator would, and then the own pair is put back.
+TEST_F(Protection, AChangedKeyFileOrPassphraseIsUsedAtTheNextCall) {
+    write("installation.json", R"({"key_passphrase": "AAAAAAAAAAAAAAAAA"})");
+    const std::string own_value = mlvutil::encrypt_value("own");
+    const std::string own_key = read("key.dat");
+    const std::string own_settings = read("installation.json");
+
+    ::setenv("MARLEVO_CONFIG_DIR", (root_ / "other").c_str(), 1);
+    fs::create_directories(root_ / "other");
+    std::ofstream(root_ / "other" / "installation.json") << R"({"key_passphrase": "BBBBBBBBBBBBBBBBB"})";
+    const std::string other_value = mlvutil::encrypt_value("other");
+    std::ifstream in(root_ / "other" / "key.dat", std::ios::binary);
+    const std::string other_key{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ::setenv("MARLEVO_CONFIG_DIR", dir_.c_str(), 1);
+
+    struct Step {
+        const char* what;
+        std::string key_file;
+        std::string settings;
+        std::string own_reads;
+        std::string other_reads;
+    };
+    const Step steps[] = {
+        {"own pair", own_key, own_settings, "own", ""},
+        {"other key file, own pass phrase", other_key, own_settings, "", ""},
+        {"other pair", other_key, R"({"key_passphrase": "BBBBBBBBBBBBBBBBB"})", "", "other"},
+        {"own pair again", own_key, own_settings, "own", ""},
+    };
+    for (const Step& step : steps) {
+        write("key.dat", step.key_file);
+        write("installation.json", step.settings);
+        EXPECT_EQ(mlvutil::decrypt_value(own_value), step.own_reads) << step.what;
+        EXPECT_EQ(mlvutil::decrypt_value(other_value), step.other_reads) << step.what;
+        if (step.own_reads.empty() && step.other_reads.empty()) {
+            EXPECT_THROW(mlvutil::encrypt_value("fresh"), std::runtime_error) << step.what;
+        } else {
+            EXPECT_EQ(mlvutil::decrypt_value(mlvutil::encrypt_value("fresh")), "fresh") << step.what;
+        }
+    }
 }
 
 TEST_F(Protection, AKeyFileThatCannotBeReadOrOpenedIsAnError) {

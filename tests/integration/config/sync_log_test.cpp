@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -61,6 +64,99 @@ TEST_F(SyncLog, AGoneFolderIsCreatedAgain) {
     fs::remove_all(dir_);
     mlv::config::append_log("second");
     EXPECT_EQ(split_lines(read("sync.log")).size(), 1u);
+}
+
+std::string numbered(int number) {
+    std::string text = "entry " + std::to_string(number) + " ";
+    return text + std::string(100 - text.size(), '.');
+}
+
+// The number of the entry on `line`, written by numbered().
+int number_on(const std::string& line) {
+    const auto at = line.find("] entry ");
+    return at == std::string::npos ? -1 : std::stoi(line.substr(at + 8));
+}
+
+TEST_F(SyncLog, RotatesAtItsSizeAndKeepsTheSetNumberOfFiles) {
+    // Stamp, 100 characters and a line break: 123 bytes, so eight entries fill a file.
+    write("installation.json", R"({"log_max_bytes": 1000, "log_backup_count": 3})");
+    mlv::config::append_log(numbered(0));
+    // A reader that holds the log reads on in the file it opened after the rotation.
+    std::ifstream reader(file("sync.log"), std::ios::binary);
+    constexpr int total = 50;
+    for (int number = 1; number < total; ++number) {
+        mlv::config::append_log(numbered(number));
+    }
+
+    EXPECT_FALSE(fs::exists(file("sync.log.4")));
+    std::vector<std::string> lines;
+    for (const std::string name : {"sync.log.3", "sync.log.2", "sync.log.1", "sync.log"}) {
+        ASSERT_TRUE(fs::exists(file(name))) << name;
+        EXPECT_LE(fs::file_size(file(name)), 1000u) << name;
+        EXPECT_EQ(fs::status(file(name)).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << name;
+        const auto file_lines = split_lines(read(name));
+        EXPECT_EQ(file_lines.size(), name == std::string("sync.log") ? 2u : 8u) << name;
+        lines.insert(lines.end(), file_lines.begin(), file_lines.end());
+    }
+    // The newest entries, in order, none missing: the oldest files were dropped whole.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(number_on(lines[i]), total - static_cast<int>(lines.size() - i)) << lines[i];
+    }
+    const std::string first_file{std::istreambuf_iterator<char>(reader), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(number_on(split_lines(first_file).back()), 7);
+}
+
+TEST_F(SyncLog, SettingsThatTurnRotationOffOrKeepNoOldFile) {
+    struct Case {
+        const char* settings;
+        std::vector<std::string> files;
+        int first_in_log;
+    };
+    const Case cases[] = {
+        {R"({"log_max_bytes": 0})", {"sync.log"}, 0},
+        {R"({"log_max_bytes": 1000, "log_backup_count": 0})", {"sync.log"}, 16},
+        {R"({"log_max_bytes": 1000, "log_backup_count": 1})", {"sync.log", "sync.log.1"}, 16},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        write("installation.json", c.settings);
+        for (int number = 0; number < 20; ++number) {
+            mlv::config::append_log(numbered(number));
+        }
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path().filename().string().starts_with("sync.log")) files.push_back(entry.path().filename());
+        }
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.files) << c.settings;
+        EXPECT_EQ(number_on(split_lines(read("sync.log")).front()), c.first_in_log) << c.settings;
+    }
+}
+
+// Log lines may name hosts and tables: the log is kept from other users, also one an
+// older version left readable to them.
+TEST_F(SyncLog, IsReadableByItsOwnerOnly) {
+    const auto owner_only = fs::perms::owner_read | fs::perms::owner_write;
+    mlv::config::append_log("first");
+    EXPECT_EQ(fs::status(file("sync.log")).permissions() & fs::perms::all, owner_only);
+    fs::permissions(file("sync.log"), owner_only | fs::perms::group_read | fs::perms::others_read);
+    mlv::config::append_log("second");
+    EXPECT_EQ(fs::status(file("sync.log")).permissions() & fs::perms::all, owner_only);
+    EXPECT_EQ(split_lines(read("sync.log")).size(), 2u);
+}
+
+// The log reads its settings from installation.json, whose damage is reported to the log.
+TEST_F(SyncLog, ADamagedInstallationFileIsReportedOnceAndEntriesStillWritten) {
+    write("installation.json", "{broken");
+    mlv::config::append_log("first");
+    mlv::config::append_log("second");
+    const auto lines = split_lines(read("sync.log"));
+    ASSERT_EQ(lines.size(), 3u) << read("sync.log");
+    EXPECT_NE(lines[0].find("installation.json is not valid JSON"), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("] first")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with("] second")) << lines[2];
 }
 
 TEST_F(SyncLog, EntriesFromManyThreadsNeverInterleave) {

@@ -4,6 +4,7 @@
 //   platform_probe is_admin [--as USER [--with-group GROUP]]
 //   platform_probe autostart on|off
 //   platform_probe launch_target
+//   platform_probe sync_lock PATH
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -12,11 +13,13 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "platform/admin_check.h"
 #include "platform/autostart.h"
 #include "platform/launch_target.h"
 #include "platform/login_check.h"
+#include "platform/sync_lock.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ bool become(const char* user, const char* extra_group) {
 }
 
 int usage() {
-    std::cerr << "usage: platform_probe login|is_admin|autostart|launch_target ...\n";
+    std::cerr << "usage: platform_probe login|is_admin|autostart|launch_target|sync_lock ...\n";
     return 2;
 }
 
@@ -72,6 +75,15 @@ int main(int argc, char** argv) {
     }
     if (command == "launch_target" && argc == 2) {
         std::cout << mlvutil::get_launch_target() << "\n";
+        return 0;
+    }
+    if (command == "sync_lock" && argc == 3) {
+        const auto taken = mlv::platform::SyncLock::try_take(argv[2]);
+        if (const auto* holder = std::get_if<std::string>(&taken)) {
+            std::cout << "held by " << *holder << "\n";
+        } else {
+            std::cout << "taken\n";
+        }
         return 0;
     }
     return usage();

@@ -178,6 +178,23 @@ TEST(MySqlSource, LimitsAndFilters) {
     }
 }
 
+// The first filter column is the cursor; the others only filter. A row the cursor
+// passes that they keep out is never fetched, so it is named.
+TEST(MySqlSource, RowsTheOtherFiltersKeepOutForGoodAreNamed) {
+    make_punches("src_punches_excluded");
+    mariadb_run({"UPDATE src_punches_excluded SET code = NULL WHERE id = 28"});
+    RecordingLogger log;
+    const Json api_conf{{"table_name", "src_punches_excluded"},
+                        {"last_run_filters", {{"id", "25"}, {"code", "c27"}}},
+                        {"limit", 4}};
+    EXPECT_EQ(column(fetch(test::mysql_db_conf(), api_conf, log), "id"), ids({27, 29, 30}));
+    const Lines lines = log.lines();
+    const Lines named(lines.end() - 3, lines.end());
+    EXPECT_EQ(named, (Lines{"Row excluded for good by the stored filters: id='25', code='c25'",
+                            "Row excluded for good by the stored filters: id='26', code='c26'",
+                            "Row excluded for good by the stored filters: id='28', code=''"}));
+}
+
 TEST(MySqlSource, QuotedNamesAndLiteralPlaceholders) {
     make_punches("src_punches_quoted");
     mariadb_run({"DROP TABLE IF EXISTS `src_odd``name`", "CREATE TABLE `src_odd``name` (`we``ird` INT, `v` VARCHAR(5))",

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -18,7 +20,10 @@
 #include "config/protection.h"
 #include "engine/sync/sync_engine.h"
 #include "support/environment.h"
+#include "support/http_date.h"
+#include "support/loopback_http_server.h"
 #include "support/service_env.h"
+#include "sync_fixture.h"
 
 namespace mlv::engine {
 namespace {
@@ -26,80 +31,19 @@ namespace {
 using config::Json;
 using namespace std::chrono_literals;
 
-std::filesystem::path config_dir() {
-    static const std::filesystem::path dir = [] {
-        std::random_device random;
-        auto path = std::filesystem::temp_directory_path() / ("mlv-sync-" + std::to_string(random()));
-        std::filesystem::create_directories(path);
-        // Loopback only: port 53 is closed there and localhost resolves from the hosts file.
-        std::ofstream(path / "installation.json") << R"({"key_passphrase": "SYNCTESTPASSPHRA1",
-            "resolver_endpoints": ["127.0.0.1"], "resolution_host": "localhost",
-            "probe_url": "http://127.0.0.1:9/generate_204"})";
-        return path;
-    }();
-    return dir;
-}
+// One folder for the whole process, shared with the other sync tests.
+using test::config_dir;
 
-class Receiver {
-public:
-    Receiver() {
-        server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
-            bodies_.push_back(req.body);
-            res.set_content("{}", "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(5ms);
-    }
-    ~Receiver() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/punches"; }
-    std::size_t count() {
-        std::lock_guard lock(mutex_);
-        return bodies_.size();
-    }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<std::string> bodies_;
-};
-
-void execute(const std::string& sql) {
-    MYSQL* db = mysql_init(nullptr);
-    const bool ok = mysql_real_connect(db, test::service_env("MLV_TEST_MYSQL_HOST").c_str(),
-                                       test::service_env("MLV_TEST_MYSQL_USER").c_str(),
-                                       test::service_env("MLV_TEST_MYSQL_PASSWORD").c_str(),
-                                       test::service_env("MLV_TEST_MYSQL_DATABASE").c_str(),
-                                       static_cast<unsigned>(std::stoul(test::service_env("MLV_TEST_MYSQL_PORT"))),
-                                       nullptr, CLIENT_MULTI_STATEMENTS) &&
-                    mysql_query(db, sql.c_str()) == 0;
-    const std::string error = mysql_error(db);
-    while (mysql_next_result(db) == 0) {
-    }
-    mysql_close(db);
-    if (!ok) throw std::runtime_error(error);
-}
-
-Json db_config() {
-    return Json{{"db_type", "MySQL"},
-                {"host", test::service_env("MLV_TEST_MYSQL_HOST")},
-                {"port", std::stoi(test::service_env("MLV_TEST_MYSQL_PORT"))},
-                {"user", mlvutil::encrypt_value(test::service_env("MLV_TEST_MYSQL_USER"))},
-                {"password", mlvutil::encrypt_value(test::service_env("MLV_TEST_MYSQL_PASSWORD"))},
-                {"database", test::service_env("MLV_TEST_MYSQL_DATABASE")}};
-}
+using test::db_config;
+using test::execute;
+using test::Receiver;
 
 // Collects the engine's messages and hand-backs; can stop the engine on a message.
 struct Recorder {
     std::mutex mutex;
     std::vector<std::string> messages;
     std::vector<std::vector<Json>> hand_backs;
+    std::vector<std::vector<Json>> starts;  // what each hand-back's configurations were when the run read them
     std::atomic<SyncEngine*> stop_on_schedule{nullptr};
 
     std::unique_ptr<SyncEngine> engine(Json db, std::vector<Json> apis) {
@@ -112,9 +56,10 @@ struct Recorder {
                 }
                 if (m.starts_with("Next sync scheduled") && stop_on_schedule.load()) stop_on_schedule.load()->stop();
             },
-            [this](const std::vector<Json>& given) {
+            [this](const std::vector<Json>& given, const std::vector<Json>& started) {
                 std::lock_guard lock(mutex);
                 hand_backs.push_back(given);
+                starts.push_back(started);
             });
         return made;
     }
@@ -273,6 +218,9 @@ TEST_F(SyncEngineTest, RunOnceAfterStopSendsNothingOneByOneButDeliversArrays) {
     EXPECT_EQ(recorder.hand_backs[0][0]["_id"], "array");
     EXPECT_EQ(recorder.hand_backs[0][0]["last_run_filters"]["Id"], "3");
     EXPECT_EQ(recorder.hand_backs[1][0]["last_run_filters"]["Id"], "0");
+    // Each hand-back comes with the configurations as the run read them.
+    EXPECT_EQ(recorder.starts[0], std::vector<Json>{array});
+    EXPECT_EQ(recorder.starts[1], (std::vector<Json>{single, array}));
 }
 
 // Runs may overlap: continuous sync and three Run Once presses at the same time, each
@@ -308,6 +256,151 @@ TEST_F(SyncEngineTest, OverlappingRunsEachDeliverEveryRowAndKeepTheLogWhole) {
     for (std::string line; std::getline(log, line);)
         if (line.ends_with("Successfully sent 8 records (one by one).")) ++sent_lines;
     EXPECT_EQ(sent_lines, 4u);
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& m) { return m.starts_with(start); });
+}
+
+// A server that answers every POST by `handler`, counting the requests.
+struct ScriptedServer {
+    explicit ScriptedServer(httplib::Server::Handler handler) {
+        loopback.server().Post(".*", [this, handler](const httplib::Request& req, httplib::Response& res) {
+            ++requests;
+            handler(req, res);
+        });
+        loopback.start();
+    }
+    std::string url(const std::string& path) const { return loopback.url(path); }
+    std::atomic<int> requests{0};
+    test::LoopbackHttpServer loopback;
+};
+
+// An answer that never ends, fast or by the byte, stops at its limit; the run goes on to
+// the next configuration, and only that one's watermark moves.
+TEST_F(SyncEngineTest, AStrugglingServiceHoldsBackNoOtherConfiguration) {
+    execute("DROP TABLE IF EXISTS sync_struggle; CREATE TABLE sync_struggle (Id INT PRIMARY KEY, UserId VARCHAR(8));"
+            "INSERT INTO sync_struggle VALUES (1,'a'),(2,'b');");
+    std::atomic<bool> released{false};
+    const auto endless = [&](std::string piece, std::chrono::milliseconds pause) {
+        return [&released, piece, pause](const httplib::Request&, httplib::Response& res) {
+            const auto provider = [&released, piece, pause](std::size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(pause);
+                return !released && sink.write(piece.data(), piece.size());
+            };
+            res.set_chunked_content_provider("text/plain", provider);
+        };
+    };
+    ScriptedServer flood(endless(std::string(64 * 1024, 'x'), 0ms));
+    ScriptedServer trickle(endless("x", 200ms));
+    Receiver receiver;
+    const Json base{{"table_name", "sync_struggle"}, {"timeout", 1}, {"field_mapping", {{"u", "UserId"}}},
+                    {"last_run_filters", {{"Id", "0"}}}};
+    std::vector<Json> apis;
+    for (const auto& [id, url] : {std::pair{"flood", flood.url("/api")}, std::pair{"trickle", trickle.url("/api")},
+                                  std::pair{"good", receiver.url()}}) {
+        Json api = base;
+        api["_id"] = id;
+        api["url"] = url;
+        apis.push_back(api);
+    }
+
+    Recorder recorder;
+    recorder.engine(db_config(), apis)->run_once();
+    released = true;
+
+    const auto lines = recorder.lines();
+    EXPECT_TRUE(has_line(lines, "API Error for " + flood.url("/api") +
+                                    ": Answer larger than the limit of 1048576 bytes; stopped reading after "));
+    EXPECT_TRUE(has_line(lines, "API Error for " + trickle.url("/api") +
+                                    ": No complete answer within the request deadline of 2 seconds; gave up after 2."));
+    EXPECT_FALSE(has_line(lines, "Sync error"));
+    EXPECT_EQ(receiver.count(), 2u);
+    ASSERT_FALSE(recorder.hand_backs.empty());
+    const auto& final_hand_back = recorder.hand_backs.back();
+    ASSERT_EQ(final_hand_back.size(), 3u);
+    EXPECT_EQ(final_hand_back[0]["last_run_filters"]["Id"], "0");
+    EXPECT_EQ(final_hand_back[1]["last_run_filters"]["Id"], "0");
+    EXPECT_EQ(final_hand_back[2]["last_run_filters"]["Id"], "2");
+}
+
+// A 429 with Retry-After pauses that configuration for the time asked (at most the
+// installation's 3 s here); the other keeps its schedule, and nothing is retried in a run.
+TEST_F(SyncEngineTest, ARetryAfterPausesOnlyItsConfiguration) {
+    execute("DROP TABLE IF EXISTS sync_pause; CREATE TABLE sync_pause (Id INT PRIMARY KEY, UserId VARCHAR(8));"
+            "INSERT INTO sync_pause VALUES (1,'a');");
+    struct Case {
+        std::function<std::string()> retry_after;
+        std::string asked;  // as the log line shows it
+        bool wait_it_out;
+    };
+    const std::vector<Case> cases{
+        {[] { return std::string("1"); }, "asked to wait 1 s;", true},
+        {[] { return test::http_date(std::time(nullptr) + 2); }, "asked to wait [12] s;", true},
+        {[] { return std::string("3600"); }, "asked to wait 3600 s \\(capped at 3 s\\);", false},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer busy([&](const httplib::Request&, httplib::Response& res) {
+            res.status = 429;
+            res.set_header("Retry-After", c.retry_after());
+        });
+        Receiver receiver;
+        const Json base{{"table_name", "sync_pause"}, {"batch_mode", "array"}, {"last_run_filters", {{"Id", "0"}}}};
+        Json paused = base;
+        paused["url"] = busy.url("/api");
+        paused["_id"] = "busy";
+        Json other = base;
+        other["url"] = receiver.url();
+        other["_id"] = "other";
+        Recorder recorder;
+        auto engine = recorder.engine(db_config(), {paused, other});
+
+        engine->run_once();
+        const auto first = recorder.lines();
+        EXPECT_TRUE(has_line(first, "API Error for " + busy.url("/api") + ": HTTP 429 Too Many Requests"));
+        const std::regex announced(std::regex_replace(busy.url("/api"), std::regex("[.]"), "\\.") + " " + c.asked +
+                                   " next attempt after [0-2][0-9]:[0-5][0-9]:[0-5][0-9]");
+        EXPECT_TRUE(std::any_of(first.begin(), first.end(),
+                                [&](const std::string& m) { return std::regex_match(m, announced); }))
+            << c.asked;
+        EXPECT_FALSE(has_line(first, "Sync error"));
+        EXPECT_EQ(busy.requests.load(), 1);
+        EXPECT_EQ(receiver.count(), 1u);
+
+        engine->run_once();
+        EXPECT_EQ(busy.requests.load(), 1) << c.asked;
+        EXPECT_TRUE(
+            has_line(recorder.lines(), "[1/2] Paused: " + busy.url("/api") + " asked to wait; next attempt after "));
+        EXPECT_EQ(receiver.count(), 2u);
+        ASSERT_EQ(recorder.hand_backs.size(), 4u);  // each run: the other's advance, then the final hand-back
+        EXPECT_EQ(recorder.hand_backs.back()[0], paused);
+
+        if (!c.wait_it_out) continue;
+        std::this_thread::sleep_for(2100ms);
+        engine->run_once();
+        EXPECT_EQ(busy.requests.load(), 2) << c.asked;
+    }
+}
+
+TEST_F(SyncEngineTest, SecretsOfAUrlReachNoLogLine) {
+    execute("DROP TABLE IF EXISTS sync_secret; CREATE TABLE sync_secret (Id INT PRIMARY KEY);"
+            "INSERT INTO sync_secret VALUES (1);");
+    Recorder recorder;
+    recorder.engine(db_config(), {Json{{"url", "http://u:PW5ecret@127.0.0.1:9/x?Api_Key=K3y5ecret&gate=7"},
+                                       {"table_name", "sync_secret"}, {"_id", "s"}}})
+        ->run_once();
+
+    std::ifstream log(config_dir() / "sync.log");
+    std::stringstream written;
+    written << log.rdbuf();
+    const std::string masked = "http://u:***@127.0.0.1:9/x?Api_Key=***&gate=7";
+    for (const auto& text : recorder.lines()) {
+        EXPECT_EQ(text.find("5ecret"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(has_line(recorder.lines(), "[1/1] Processing API: " + masked));
+    EXPECT_NE(recorder.lines().back().find("in configuration [1/1] url=" + masked + " _id=s"), std::string::npos);
+    EXPECT_EQ(written.str().find("5ecret"), std::string::npos);
+    EXPECT_NE(written.str().find(masked), std::string::npos);
 }
 
 }  // namespace

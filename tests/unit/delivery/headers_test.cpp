@@ -39,5 +39,12 @@ TEST(ContentTypeRule, AddedUnlessNamedInAnyCase) {
     EXPECT_EQ(own, (Headers{{"content-type", "text/plain"}, {"X-A", "1"}}));
 }
 
+TEST(ContentTypeRule, NamesDifferingInCaseBecomeOneHeader) {
+    Headers headers =
+        _parse_headers("Content-Type: text/plain\nX-A: 1\nCONTENT-TYPE: text/csv\ncontent-type: text/xml");
+    apply_content_type(headers, "application/json");
+    EXPECT_EQ(headers, (Headers{{"Content-Type", "text/xml"}, {"X-A", "1"}}));
+}
+
 }  // namespace
 }  // namespace mlv::engine

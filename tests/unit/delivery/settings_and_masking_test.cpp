@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/delivery/delivery_limits.h"
 #include "engine/delivery/delivery_settings.h"
 #include "engine/delivery/url_mask.h"
 
@@ -26,6 +27,23 @@ TEST(UrlMask, OnlyThePasswordChanges) {
         {"https://user:p?w#d@host/x?q=1", "https://user:***@host/x?q=1"},
         {"https://host:8443/x/a@b", "https://host:8443/x/a@b"},
         {"", ""},
+    };
+    for (const auto& [url, masked] : cases) EXPECT_EQ(masked_url(url), masked) << url;
+}
+
+TEST(UrlMask, SecretQueryParametersWhateverTheirCase) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"https://host/x?api_key=K1&gate=7", "https://host/x?api_key=***&gate=7"},
+        {"https://host/x?gate=7&Token=T&ACCESS_TOKEN=A#frag", "https://host/x?gate=7&Token=***&ACCESS_TOKEN=***#frag"},
+        {"https://u:pw@host/x?password=p&secret=s&apikey=k&key=v",
+         "https://u:***@host/x?password=***&secret=***&apikey=***&key=***"},
+        {"https://host/x?client_secret=c&signature=s&sig=g&pwd=1&passwd=2&auth=3&refresh_token=4",
+         "https://host/x?client_secret=***&signature=***&sig=***&pwd=***&passwd=***&auth=***&refresh_token=***"},
+        {" https://host/x?token=abc  ", " https://host/x?token=***  "},
+        {"https://host/x?token=&token&tokens=1&my_token=2", "https://host/x?token=&token&tokens=1&my_token=2"},
+        {"https://host/x?a=1&&token=t=u&b", "https://host/x?a=1&&token=***&b"},
+        {"https://host/x#token=in-fragment", "https://host/x#token=in-fragment"},
+        {"https://host/x?", "https://host/x?"},
     };
     for (const auto& [url, masked] : cases) EXPECT_EQ(masked_url(url), masked) << url;
 }
@@ -56,6 +74,46 @@ TEST(DeliverySettings, StoredValuesAreReadAsTheEngineUsesThem) {
     EXPECT_EQ(settings.headers, (Headers{{"content-type", "text/plain"}, {"X-A", "1"}}));
     EXPECT_FALSE(settings.verify_ssl);
     EXPECT_EQ(read_delivery_settings(Json{{"timeout", 12.9}}).timeout_seconds, 12);
+}
+
+TEST(DeliverySettings, ControlCharactersInMethodOrContentTypeFail) {
+    struct Case {
+        Json conf;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {Json{{"method", "POST\r\nX-Injected: 1"}},
+         R"(Invalid method "POST\r\nX-INJECTED: 1": control characters are not allowed)"},
+        {Json{{"method", "GE\tT"}}, R"(Invalid method "GE\tT": control characters are not allowed)"},
+        {Json{{"content_type", "application/json\nX-Injected: 1"}},
+         R"(Invalid content_type "application/json\nX-Injected: 1": control characters are not allowed)"},
+        {Json{{"content_type", std::string("text/plain\0x", 12)}},
+         R"(Invalid content_type "text/plain\u0000x": control characters are not allowed)"},
+        {Json{{"content_type", "text/plain\x7f"}},
+         "Invalid content_type \"text/plain\x7f\": control characters are not allowed"},
+    };
+    for (const auto& c : cases) {
+        try {
+            read_delivery_settings(c.conf);
+            ADD_FAILURE() << c.conf.dump();
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+    EXPECT_EQ(read_delivery_settings(Json{{"content_type", "text/plain; charset=\"utf-8\""}}).content_type,
+              "text/plain; charset=\"utf-8\"");
+}
+
+TEST(DeliveryLimits, InstallationSettingsOfZeroOrLessTakeTheDefaults) {
+    config::InstallationSettings settings;
+    settings.http_answer_max_bytes = 4096;
+    settings.http_request_deadline = 0;
+    settings.http_retry_after_max = -5;
+    const auto limits = delivery_limits(settings);
+    EXPECT_EQ(limits.answer_max_bytes, 4096u);
+    EXPECT_EQ(limits.request_deadline_seconds, 300);
+    EXPECT_EQ(limits.retry_after_max_seconds, 3600);
+    EXPECT_EQ(delivery_limits(config::InstallationSettings{}).answer_max_bytes, std::size_t{1} << 20);
 }
 
 TEST(DeliverySettings, TimeoutThatIsNoPositiveWholeNumberFails) {

@@ -11,6 +11,7 @@
 #include "engine/source/row_limit.h"
 #include "engine/source/source_choice.h"
 #include "engine/source/statement.h"
+#include "engine/values/text_form.h"
 #include "support/recording_logger.h"
 
 namespace mlv::engine {
@@ -42,6 +43,12 @@ Built build(Dialect dialect, const Json& api_conf, Date today = kToday) {
     const auto limit = row_limit(api_conf, log);
     Statement statement = finish_statement(source, dialect, api_conf, limit, log);
     return {statement, log.lines()};
+}
+
+Lines texts(const std::vector<Value>& params) {
+    Lines out;
+    for (const Value& param : params) out.push_back(text_form(param));
+    return out;
 }
 
 const Dialect mysql = Dialect::mysql;
@@ -138,16 +145,16 @@ const std::vector<Case>& cases() {
         {"semicolon removed before LIMIT", mysql, {{"custom_sql", "SELECT * FROM t ;  "}, {"limit", -4}},
          "SELECT * FROM t LIMIT 10", std::nullopt, {},
          {"Using Custom SQL: SELECT * FROM t ;...", "Using Custom SQL → SELECT * FROM t ;"}},
-        {"blank filters are skipped and no WHERE is added", mysql,
+        {"blank filters add no WHERE but still order a first run", mysql,
          {{"table_name", "t"}, {"last_run_filters", {{"a", "   "}, {"b", nullptr}, {"c", ""}}}, {"limit", " 7 "}},
-         "SELECT * FROM `t` LIMIT 7", std::nullopt, {},
+         "SELECT * FROM `t` ORDER BY `a`, `b`, `c` LIMIT 7", std::nullopt, {},
          {"Using Static Table: t", "Using Table → SELECT * FROM `t`",
           "Warning: Empty filter value for column 'a'. Skipping.",
           "Warning: Empty filter value for column 'b'. Skipping.",
           "Warning: Empty filter value for column 'c'. Skipping.", "No valid filters found."}},
-        {"filters keep their stored order, blank ones drop out of the order", sql_server,
+        {"filters keep their stored order, blank ones stay in the order", sql_server,
          {{"table_name", "t"}, {"last_run_filters", {{"LogTime", "2024-05-01T08:00:00"}, {"x", " "}, {"id", 15}}}},
-         "SELECT TOP 10 * FROM [t] WHERE [LogTime] > ? AND [id] > ? ORDER BY [LogTime], [id]", std::nullopt,
+         "SELECT TOP 10 * FROM [t] WHERE [LogTime] > ? AND [id] > ? ORDER BY [LogTime], [x], [id]", std::nullopt,
          {"2024-05-01T08:00:00", "15"},
          {"Using Static Table: t", "Using Table → SELECT * FROM [t]",
           "Warning: Empty filter value for column 'x'. Skipping.",
@@ -194,8 +201,65 @@ TEST(Statement, AssembledAndLoggedAsConfigured) {
         const Built built = build(c.dialect, c.api_conf);
         EXPECT_EQ(built.statement.shown, c.shown);
         EXPECT_EQ(built.statement.run, c.run.value_or(c.shown));
-        EXPECT_EQ(built.statement.params, c.params);
+        EXPECT_EQ(texts(built.statement.params), c.params);
         EXPECT_EQ(built.lines, c.lines);
+    }
+}
+
+TEST(Statement, CursorIsBoundAsTheKindItWasReadAs) {
+    const Json delivered_bytes{{"column", "Ver"}, {"value", "0x00FF"}, {"kind", "bytes"}};
+    const Json delivered_time{{"column", "At"}, {"value", "2024-05-01T08:00:00.000250"}, {"kind", "date-time"}};
+    const struct {
+        Json api_conf;
+        std::vector<Value> params;
+    } cases[] = {
+        {{{"table_name", "t"}, {"last_run_filters", {{"Ver", "0x00FF"}, {"Gate", "0x01"}}},
+          {"last_run_delivered", delivered_bytes}},
+         {Bytes{std::string("\0\xff", 2)}, Text{"0x01"}}},
+        {{{"table_name", "t"}, {"last_run_filters", {{"At", "2024-05-01T08:00:00.000250"}}},
+          {"last_run_delivered", delivered_time}},
+         {DateTime{{2024, 5, 1}, {8, 0, 0, 250}}}},
+        // An administrator's edit of the watermark: the stored kind belonged to another value.
+        {{{"table_name", "t"}, {"last_run_filters", {{"Ver", "0x0A"}}}, {"last_run_delivered", delivered_bytes}},
+         {Text{"0x0A"}}},
+        {{{"table_name", "t"}, {"last_run_filters", {{"At", "2024-05-01"}}},
+          {"last_run_delivered", {{"column", "At"}, {"value", "2024-05-01"}, {"kind", "date"}}}},
+         {Date{2024, 5, 1}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(build(sql_server, c.api_conf).statement.params, c.params) << c.api_conf.dump();
+    }
+}
+
+TEST(Statement, FurtherStatementsOfARunBoundTheCursor) {
+    const Json api_conf{{"table_name", "t"}, {"last_run_filters", {{"id", "5"}, {"gate", "2"}, {"x", ""}}}};
+    const struct {
+        Dialect dialect;
+        CursorBounds bounds;
+        std::optional<long long> limit;
+        std::string shown;
+        Lines params;
+    } cases[] = {
+        {sql_server, CursorBounds::past(std::int64_t{9}), 4,
+         "SELECT TOP 4 * FROM [t] WHERE [gate] > ? AND [id] > ? ORDER BY [id], [gate], [x]", {"2", "9"}},
+        {mysql, CursorBounds::equal_to(Text{"wB"}), std::nullopt,
+         "SELECT * FROM `t` WHERE `gate` >= %s AND `id` = %s ORDER BY `id`, `gate`, `x`", {"2", "wB"}},
+        {mysql, CursorBounds::excluded_through(std::int64_t{9}), std::nullopt,
+         "SELECT * FROM `t` WHERE `id` >= %s AND `id` <= %s AND (`gate` IS NULL OR `gate` < %s) ORDER BY `id`, "
+         "`gate`, `x`",
+         {"5", "9", "2"}},
+        {sql_server, CursorBounds::excluded_through(std::int64_t{9}), std::nullopt,
+         "SELECT * FROM [t] WHERE [id] > ? AND [id] <= ? AND ([gate] IS NULL OR [gate] <= ?) ORDER BY [id], "
+         "[gate], [x]",
+         {"5", "9", "2"}},
+    };
+    for (const auto& c : cases) {
+        test::RecordingLogger log;
+        const Source source = choose_source(api_conf, c.dialect, kToday, log);
+        const Statement statement = finish_statement(source, c.dialect, api_conf, c.limit, log, c.bounds);
+        EXPECT_EQ(statement.shown, c.shown);
+        EXPECT_EQ(texts(statement.params), c.params) << c.shown;
+        EXPECT_EQ(statement.limited, c.limit.has_value()) << c.shown;
     }
 }
 

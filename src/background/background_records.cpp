@@ -1,0 +1,43 @@
+#include "background/background_records.h"
+
+#include <utility>
+
+#include "config/config_dir.h"
+#include "config/filter_merge.h"
+
+namespace mlv::background {
+
+using config::Json;
+
+BackgroundRecords::BackgroundRecords()
+    : db_file_(config::config_file("db_config.json")),
+      api_file_(config::config_file("api_config.json")),
+      api_confs_(api_file_.load()) {}
+
+Json BackgroundRecords::db_conf() {
+    std::lock_guard lock(mutex_);
+    if (auto read = db_file_.load_if_changed(Json::object())) db_conf_ = read->is_object() ? *read : Json::object();
+    return db_conf_;
+}
+
+std::vector<Json> BackgroundRecords::api_confs() {
+    std::lock_guard lock(mutex_);
+    if (auto read = api_file_.refresh(api_confs_)) api_confs_ = std::move(*read);
+    return api_confs_;
+}
+
+void BackgroundRecords::take_back(const std::vector<Json>& given, const std::vector<Json>& started) {
+    std::lock_guard lock(mutex_);
+    config::merge_last_run_filters(api_confs_, given, started);
+    api_confs_ = api_file_.save(api_confs_);
+}
+
+engine::SyncEngine background_engine(BackgroundRecords& records, engine::SyncEngine::StatusSink sink) {
+    return engine::SyncEngine([&records] { return records.db_conf(); },
+                              [&records] { return records.api_confs(); }, std::move(sink),
+                              [&records](const std::vector<Json>& given, const std::vector<Json>& started) {
+                                  records.take_back(given, started);
+                              });
+}
+
+}  // namespace mlv::background

@@ -1,0 +1,21 @@
+#include "background/sync_claim.h"
+
+#include <exception>
+#include <variant>
+
+#include "config/config_dir.h"
+
+namespace mlv::background {
+
+SyncClaim claim_sync() {
+    try {
+        auto taken = platform::SyncLock::try_take(config::config_file("sync.lock"));
+        if (auto* lock = std::get_if<std::unique_ptr<platform::SyncLock>>(&taken)) return {std::move(*lock), {}};
+        const std::string& holder = std::get<std::string>(taken);
+        return {nullptr, "Sync is running in another process" + (holder.empty() ? "" : " (pid " + holder + ")") + "."};
+    } catch (const std::exception& e) {
+        return {nullptr, std::string("Sync is not started here: ") + e.what()};
+    }
+}
+
+}  // namespace mlv::background

@@ -1,0 +1,91 @@
+#include "engine/watermark/cursor_state.h"
+
+#include <variant>
+
+#include "engine/text/blanks.h"
+#include "engine/values/text_form.h"
+#include "engine/watermark/row_fingerprint.h"
+
+namespace mlv::engine {
+namespace {
+
+using config::Json;
+
+// Stored watermarks are text; hand-edited numbers count by their text form; null is empty.
+std::string stored_text(const Json& stored) {
+    if (stored.is_string()) return std::string(trim_blanks(stored.get<std::string>()));
+    if (stored.is_null()) return {};
+    if (stored.is_boolean()) return stored.get<bool>() ? "True" : "False";
+    if (stored.is_number_unsigned()) return std::to_string(stored.get<std::uint64_t>());
+    if (stored.is_number_integer()) return std::to_string(stored.get<std::int64_t>());
+    if (stored.is_number_float()) return text_form(Value{stored.get<double>()});
+    return stored.dump();
+}
+
+std::string text_at(const Json& record, const char* key) {
+    const auto found = record.find(key);
+    return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::optional<CursorState> read_cursor(const Json& api_conf) {
+    const auto filters = api_conf.find("last_run_filters");
+    if (filters == api_conf.end() || !filters->is_object() || filters->empty()) return std::nullopt;
+    CursorState cursor{filters->begin().key(), stored_text(filters->begin().value()), {}, {}};
+    const auto delivered = api_conf.find("last_run_delivered");
+    if (delivered == api_conf.end() || !delivered->is_object() || text_at(*delivered, "column") != cursor.column ||
+        text_at(*delivered, "value") != cursor.value)
+        return cursor;
+    cursor.kind = text_at(*delivered, "kind");
+    const auto rows = delivered->find("rows");
+    if (rows != delivered->end() && rows->is_object()) {
+        for (const auto& [fingerprint, count] : rows->items())
+            if (count.is_number_integer() && count.get<long long>() > 0) cursor.delivered[fingerprint] = count;
+    }
+    return cursor;
+}
+
+Json delivered_record(const CursorState& cursor) {
+    Json record{{"column", cursor.column}, {"value", cursor.value}, {"kind", cursor.kind}};
+    if (!cursor.delivered.empty()) record["rows"] = cursor.delivered;
+    return record;
+}
+
+const Value* column_value(const Row& row, const std::string& column) {
+    for (auto it = row.rbegin(); it != row.rend(); ++it)
+        if (it->first == column) return &it->second;
+    return nullptr;
+}
+
+const Value* last_cursor_value(const Rows& rows, const std::string& column) {
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        const Value* value = column_value(*row, column);
+        if (value != nullptr && !std::holds_alternative<Null>(*value)) return value;
+    }
+    return nullptr;
+}
+
+std::map<std::string, long long> fingerprint_counts(const Rows& rows) {
+    std::map<std::string, long long> counts;
+    for (const Row& row : rows) ++counts[row_fingerprint(row)];
+    return counts;
+}
+
+Rows rows_without(const Rows& rows, std::map<std::string, long long> fingerprints) {
+    if (fingerprints.empty()) return rows;
+    Rows kept;
+    for (const Row& row : rows) {
+        const auto found = fingerprints.find(row_fingerprint(row));
+        if (found != fingerprints.end() && found->second > 0) {
+            --found->second;
+            continue;
+        }
+        kept.push_back(row);
+    }
+    return kept;
+}
+
+Rows undelivered_rows(const Rows& rows, const CursorState& cursor) { return rows_without(rows, cursor.delivered); }
+
+}  // namespace mlv::engine

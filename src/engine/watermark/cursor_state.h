@@ -1,0 +1,51 @@
+#pragma once
+// The cursor of a configuration: the first column of last_run_filters, whose stored
+// value the runs advance; the other columns only filter. Beside it, under
+// last_run_delivered, the kind of that value (how it is bound) and the rows already
+// delivered at exactly that value (the >= condition fetches them again).
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "config/json_file.h"
+#include "engine/values/value.h"
+
+namespace mlv::engine {
+
+struct CursorState {
+    std::string column;
+    // The stored text without surrounding blanks; empty for a blank watermark.
+    std::string value;
+    // watermark_kind of the value; empty when unknown.
+    std::string kind;
+    // Fingerprint -> how many rows with it were delivered at `value`.
+    std::map<std::string, long long> delivered;
+};
+
+// The cursor of `api_conf`; nothing when last_run_filters is absent or empty. The
+// stored last_run_delivered counts only when it names the same column and value (an
+// administrator's edit of the watermark starts afresh).
+std::optional<CursorState> read_cursor(const config::Json& api_conf);
+
+// The last_run_delivered record of a cursor.
+config::Json delivered_record(const CursorState& cursor);
+
+// A row behaves as a mapping: when a name repeats, its last value counts.
+const Value* column_value(const Row& row, const std::string& column);
+
+// The cursor value of the last row that has one (not null): in rows ordered by the
+// cursor, the largest the database knows. Null when none has.
+const Value* last_cursor_value(const Rows& rows, const std::string& column);
+
+// How many rows of `rows` have each fingerprint.
+std::map<std::string, long long> fingerprint_counts(const Rows& rows);
+
+// `rows` without one row for each counted fingerprint, so identical source rows
+// still count once each.
+Rows rows_without(const Rows& rows, std::map<std::string, long long> fingerprints);
+
+// `rows` without those delivered before.
+Rows undelivered_rows(const Rows& rows, const CursorState& cursor);
+
+}  // namespace mlv::engine
