@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -100,59 +99,13 @@ Json payload_of(const std::string& body, const std::string& content_type, const 
                                          << ", first difference at byte " << at;
 }
 
-struct Source {
-    const char* name;
-    std::function<Json()> db_conf;  // fills the table "big_rows" with the one row
-};
-
 struct BodyForm {
     const char* content_type;
     const char* batch_mode;
 };
 
-class OversizedValues : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { setenv("MARLEVO_CONFIG_DIR", test::config_dir().c_str(), 1); }
-};
-
-TEST_F(OversizedValues, ArriveWholeFromEitherSourceInEveryBodyForm) {
-    const auto sqlite_file =
-        std::filesystem::temp_directory_path() / ("mlv-oversized-" + std::to_string(::getpid()) + ".db");
-    const std::vector<Source> sources{
-        {"MariaDB",
-         [] {
-             test::execute(
-                 "SET NAMES utf8mb4; DROP TABLE IF EXISTS big_rows; "
-                 "CREATE TABLE big_rows (Id INT PRIMARY KEY, Note LONGTEXT CHARACTER SET utf8mb4, Photo LONGBLOB); "
-                 "INSERT INTO big_rows VALUES (1, REPEAT('" +
-                 std::string(kTextBlock) + "', " + std::to_string(kTextRepeats) + "), REPEAT(UNHEX('6162FF6364FEE282AC'), " +
-                 std::to_string(kBytesRepeats) + "))");
-             return test::db_config();
-         }},
-        {"SQLite through ODBC",
-         [&] {
-             std::filesystem::remove(sqlite_file);
-             sqlite3* db = nullptr;
-             EXPECT_EQ(sqlite3_open(sqlite_file.c_str(), &db), SQLITE_OK);
-             EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE big_rows (Id INTEGER PRIMARY KEY, Note TEXT, Photo BLOB)",
-                                    nullptr, nullptr, nullptr),
-                       SQLITE_OK);
-             sqlite3_stmt* insert = nullptr;
-             EXPECT_EQ(sqlite3_prepare_v2(db, "INSERT INTO big_rows VALUES (1, ?, ?)", -1, &insert, nullptr), SQLITE_OK);
-             sqlite3_bind_text(insert, 1, big_text().data(), static_cast<int>(big_text().size()), SQLITE_STATIC);
-             sqlite3_bind_blob(insert, 2, big_bytes().data(), static_cast<int>(big_bytes().size()), SQLITE_STATIC);
-             EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
-             sqlite3_finalize(insert);
-             sqlite3_close(db);
-             return Json{{"db_type", "SQL Server"},
-                         {"host", "127.0.0.1"},
-                         {"port", 0},
-                         {"database", sqlite_file.string()},
-                         {"user", mlvutil::encrypt_value("")},
-                         {"password", mlvutil::encrypt_value("")},
-                         {"driver", test::service_env("MLV_TEST_ODBC_SQLITE_DRIVER")}};
-         }},
-    };
+// Syncs the one row of the table big_rows in every body form; each must arrive whole.
+void expect_whole_in_every_body_form(const Json& db_conf) {
     const BodyForm forms[] = {
         {"application/json", "single"},
         {"application/json", "array"},
@@ -160,42 +113,77 @@ TEST_F(OversizedValues, ArriveWholeFromEitherSourceInEveryBodyForm) {
         {"application/x-www-form-urlencoded", "array"},
     };
     const std::string photo_text = repeated(kBytesBlockText, kBytesRepeats);
+    for (const BodyForm& form : forms) {
+        SCOPED_TRACE(std::string(form.content_type) + ", " + form.batch_mode);
+        test::Receiver receiver;
+        const bool json = std::string(form.content_type) == "application/json";
+        // The receiver refuses bodies labelled as forms beyond 8 KB; another label
+        // leaves the body as it is.
+        const std::string headers = json ? "" : "Content-Type: text/plain";
+        const std::vector<Json> apis{Json{{"url", receiver.url()},
+                                          {"published", "Yes"},
+                                          {"table_name", "big_rows"},
+                                          {"limit", "none"},
+                                          {"content_type", form.content_type},
+                                          {"batch_mode", form.batch_mode},
+                                          {"array_field", json ? "punches" : ""},
+                                          {"headers", headers},
+                                          {"field_mapping", {{"id", "Id"}, {"note", "Note"}, {"photo", "Photo"}}},
+                                          {"last_run_filters", {{"Id", ""}}},
+                                          {"_id", "big"}}};
+        std::vector<std::string> lines;
+        SyncEngine engine([db_conf] { return db_conf; }, [apis] { return apis; },
+                          [&lines](const std::string& line) { lines.push_back(line.substr(0, 200)); },
+                          [](const std::vector<Json>&, const std::vector<Json>&) {});
+        engine.run_once();
 
-    for (const Source& source : sources) {
-        const Json db_conf = source.db_conf();
-        for (const BodyForm& form : forms) {
-            SCOPED_TRACE(std::string(source.name) + ", " + form.content_type + ", " + form.batch_mode);
-            test::Receiver receiver;
-            const bool json = std::string(form.content_type) == "application/json";
-            // The receiver refuses bodies labelled as forms beyond 8 KB; another label
-            // leaves the body as it is.
-            const std::string headers = json ? "" : "Content-Type: text/plain";
-            const std::vector<Json> apis{Json{{"url", receiver.url()},
-                                              {"published", "Yes"},
-                                              {"table_name", "big_rows"},
-                                              {"limit", "none"},
-                                              {"content_type", form.content_type},
-                                              {"batch_mode", form.batch_mode},
-                                              {"array_field", json ? "punches" : ""},
-                                              {"headers", headers},
-                                              {"field_mapping", {{"id", "Id"}, {"note", "Note"}, {"photo", "Photo"}}},
-                                              {"last_run_filters", {{"Id", ""}}},
-                                              {"_id", "big"}}};
-            std::vector<std::string> lines;
-            SyncEngine engine([db_conf] { return db_conf; }, [apis] { return apis; },
-                              [&lines](const std::string& line) { lines.push_back(line.substr(0, 200)); },
-                              [](const std::vector<Json>&, const std::vector<Json>&) {});
-            engine.run_once();
-
-            for (const std::string& line : lines) EXPECT_EQ(line.find("rror"), std::string::npos) << line;
-            const std::vector<std::string> bodies = receiver.bodies();
-            ASSERT_EQ(bodies.size(), 1u);
-            const Json payload = payload_of(bodies[0], form.content_type, form.batch_mode);
-            EXPECT_TRUE(same_text(payload.at("note"), big_text()));
-            EXPECT_TRUE(same_text(payload.at("photo"), photo_text));
-        }
+        for (const std::string& line : lines) EXPECT_EQ(line.find("rror"), std::string::npos) << line;
+        const std::vector<std::string> bodies = receiver.bodies();
+        ASSERT_EQ(bodies.size(), 1u);
+        const Json payload = payload_of(bodies[0], form.content_type, form.batch_mode);
+        EXPECT_TRUE(same_text(payload.at("note"), big_text()));
+        EXPECT_TRUE(same_text(payload.at("photo"), photo_text));
     }
-    std::filesystem::remove(sqlite_file);
+}
+
+class OversizedValues : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("MARLEVO_CONFIG_DIR", test::config_dir().c_str(), 1); }
+};
+
+TEST_F(OversizedValues, ArriveWholeFromMariaDb) {
+    test::execute("SET NAMES utf8mb4; DROP TABLE IF EXISTS big_rows; "
+                  "CREATE TABLE big_rows (Id INT PRIMARY KEY, Note LONGTEXT CHARACTER SET utf8mb4, Photo LONGBLOB); "
+                  "INSERT INTO big_rows VALUES (1, REPEAT('" +
+                  std::string(kTextBlock) + "', " + std::to_string(kTextRepeats) +
+                  "), REPEAT(UNHEX('6162FF6364FEE282AC'), " + std::to_string(kBytesRepeats) + "))");
+    expect_whole_in_every_body_form(test::db_config());
+    test::execute("DROP TABLE big_rows");
+}
+
+TEST_F(OversizedValues, ArriveWholeFromSqliteThroughOdbc) {
+    const auto file = std::filesystem::temp_directory_path() / ("mlv-oversized-" + std::to_string(::getpid()) + ".db");
+    std::filesystem::remove(file);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE big_rows (Id INTEGER PRIMARY KEY, Note TEXT, Photo BLOB)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO big_rows VALUES (1, ?, ?)", -1, &insert, nullptr), SQLITE_OK);
+    sqlite3_bind_text(insert, 1, big_text().data(), static_cast<int>(big_text().size()), SQLITE_STATIC);
+    sqlite3_bind_blob(insert, 2, big_bytes().data(), static_cast<int>(big_bytes().size()), SQLITE_STATIC);
+    EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    expect_whole_in_every_body_form(Json{{"db_type", "SQL Server"},
+                                         {"host", "127.0.0.1"},
+                                         {"port", 0},
+                                         {"database", file.string()},
+                                         {"user", mlvutil::encrypt_value("")},
+                                         {"password", mlvutil::encrypt_value("")},
+                                         {"driver", test::service_env("MLV_TEST_ODBC_SQLITE_DRIVER")}});
+    std::filesystem::remove(file);
 }
 
 }  // namespace
