@@ -95,7 +95,7 @@ std::string utc_stamp(Clock::time_point when) {
     const auto day = floor<days>(seconds);
     const year_month_day date{day};
     const hh_mm_ss time{seconds - day};
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                   static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
@@ -117,7 +117,7 @@ std::optional<Clock::time_point> parse_utc_stamp(const std::string& text) {
 
 std::string local_date(Clock::time_point when) {
     const std::tm local = os::local_time(Clock::to_time_t(when));
-    char text[16];
+    char text[48];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     return text;
 }

@@ -66,7 +66,7 @@ Preview preview_configuration(const config::Json& db_conf, const config::Json& a
 }
 
 std::string preview_text(const Preview& preview) {
-    std::string text = "Statement\n";
+    std::string text = "Statement, as a run logs it\n";
     for (const std::string& line : preview.fetch_lines) text += "  " + line + "\n";
     text += "\nRows waiting: " + std::to_string(preview.rows_waiting) + "\n";
     for (std::size_t i = 0; i < preview.first_rows.size(); ++i) {
@@ -83,7 +83,7 @@ std::string preview_text(const Preview& preview) {
         const PlannedRequest& request = preview.first_requests[i];
         text += "  [" + std::to_string(i + 1) + "] " + request.method + " " + request.url + "\n";
         for (const auto& [name, value] : request.headers) text += "      " + name + ": " + value + "\n";
-        text += "      \n      " + request.body + "\n";
+        text += "\n      " + request.body + "\n";
     }
     if (preview.request_count > preview.first_requests.size())
         text += "  ... and " + std::to_string(preview.request_count - preview.first_requests.size()) + " more\n";

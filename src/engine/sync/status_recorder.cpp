@@ -93,7 +93,7 @@ void StatusRecorder::next_run(std::chrono::seconds wait) {
     const std::lock_guard lock(mutex_);
     Json status = config::load_json(file_, Json::object());
     if (!status.is_object() || status.empty()) return;
-    for (auto& [id, stored] : status.items()) {
+    for (Json& stored : status) {
         SyncStatusEntry entry = config::read_sync_status_entry(stored);
         entry.next_run = when;
         config::write_sync_status_entry(entry, stored);

@@ -103,7 +103,7 @@ TEST_F(RunStatusFixture, PreviewPrintsTheRequestsAndChangesNothing) {
     EXPECT_TRUE(server_.requests().empty());
     for (const char* expected :
          {"Rows waiting: 3", "[1] Id=1, UserId=E1", "Requests: 1 (nothing is sent)", "api_key=***", "X-Api-Key: ***",
-          "X-Site: north", R"([{"code": "E1"}, {"code": "E2"}, {"code": "E3"}])", "Watermark 'Id': '0' -> '3'"})
+          "X-Site: north", R"([{"code":"E1"},{"code":"E2"},{"code":"E3"}])", "Watermark 'Id': '0' -> '3'"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
     EXPECT_EQ(out.find("k-123"), std::string::npos) << out;
     EXPECT_EQ(out.find("k-456"), std::string::npos) << out;

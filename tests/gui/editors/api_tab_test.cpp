@@ -183,7 +183,7 @@ TEST_F(ApiTabTest, StatusColumnsShowTheStatusFileAsItChanges) {
     EXPECT_EQ(status_cells(table, 1).join(u'|'),
               QStringLiteral("⚠️ 09:41:06, stalled since 08:55:40|2024-03-14 18:02|0 / 0|77||"
                              "HTTP 503 Service Unavailable"));
-    EXPECT_EQ(status_cells(table, 2).join(u'|'), QStringLiteral("⏭️ 09:41:06 (Published = No)|||||"));
+    EXPECT_EQ(status_cells(table, 2).join(u'|'), QStringLiteral("⏭️ 09:41:06 (Published = No)||0 / 0|||"));
     EXPECT_EQ(status_cells(table, 3).join(u'|'), QStringLiteral("|||||"));
     EXPECT_NE(table.topLevelItem(1)->background(0), table.topLevelItem(0)->background(0));
     EXPECT_NE(table.topLevelItem(0)->foreground(8), table.topLevelItem(1)->foreground(8));

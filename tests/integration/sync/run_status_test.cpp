@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,13 +57,19 @@ protected:
                             [this] { return now; }};
 };
 
-// A service that answers 200 or, while `failing`, 500; counts what it receives.
+// A service that answers 200 or, while `failing`, 500; keeps what it receives.
 struct Service {
     std::atomic<bool> failing{false};
     std::atomic<int> received{0};
+    std::mutex mutex;
+    std::vector<std::string> bodies;
     test::LoopbackHttpServer server;
     Service() {
-        server.server().Post(".*", [this](const httplib::Request&, httplib::Response& res) {
+        server.server().Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                const std::lock_guard lock(mutex);
+                bodies.push_back(req.body);
+            }
             ++received;
             res.status = failing ? 500 : 200;
             res.set_content("{}", "application/json");
@@ -120,9 +127,12 @@ TEST_F(RunStatusTest, EachOutcomeLeavesItsEntry) {
     stored["sent"]["note"] = "kept";
     config::save_json(status_file, stored);
     now += 1min;
-    run({punches_config("sent", good.server.url("/x"), "status_rows")});
+    Json advanced = punches_config("sent", good.server.url("/x"), "status_rows");
+    advanced["last_run_filters"]["Id"] = "3";
+    run({advanced});
     EXPECT_EQ(entry("sent").rows_last_run, 0);
     EXPECT_EQ(entry("sent").rows_today, 2);
+    EXPECT_EQ(entry("sent").outcome, "success");
     EXPECT_EQ(status()["sent"]["note"], "kept");
     EXPECT_EQ(good.received, 1);
 }
@@ -190,7 +200,7 @@ std::map<std::string, std::string> folder_bytes() {
 
 TEST_F(RunStatusTest, APreviewShowsWhatARunWouldSendAndSendsNothing) {
     test::execute("DROP TABLE IF EXISTS preview_rows; CREATE TABLE preview_rows (Id INT PRIMARY KEY, UserId VARCHAR(8));"
-                  "INSERT INTO preview_rows VALUES (1,'a'),(2,'b'),(3,'c');");
+                  "INSERT INTO preview_rows VALUES (1,'a'),(2,'b'),(3,'c'),(4,'d'),(5,'e');");
     Service service;
     Json api = punches_config("preview", service.server.url("/x?token=abc"), "preview_rows");
     api["batch_mode"] = "single";
@@ -205,17 +215,18 @@ TEST_F(RunStatusTest, APreviewShowsWhatARunWouldSendAndSendsNothing) {
 
     EXPECT_EQ(service.received, 0);
     EXPECT_EQ(folder_bytes(), before);
-    EXPECT_EQ(preview.rows_waiting, 2u);
-    EXPECT_EQ(preview.request_count, 2u);
-    ASSERT_EQ(preview.first_requests.size(), 2u);
+    // MySQL reads from the watermark on (>=); nothing is recorded as delivered at it.
+    EXPECT_EQ(preview.rows_waiting, 5u);
+    EXPECT_EQ(preview.request_count, 5u);
+    ASSERT_EQ(preview.first_requests.size(), preview_request_count);
     EXPECT_EQ(preview.first_requests[0].method, "POST");
     EXPECT_EQ(preview.first_requests[0].url, service.server.url("/x?token=***"));
-    EXPECT_EQ(preview.first_requests[0].body, R"({"user": "b"})");
+    EXPECT_EQ(preview.first_requests[0].body, R"({"user":"a"})");
     EXPECT_EQ(preview.watermark_now, "1");
-    EXPECT_EQ(preview.watermark_reached, "3");
+    EXPECT_EQ(preview.watermark_reached, "5");
     for (const char* expected : {"Applied Last Run Filter: ", "Executing SQL: SELECT * FROM `preview_rows`",
-                                 "Rows waiting: 2", "[1] Id=2, UserId=b", "Authorization: ***", "X-Site: north",
-                                 "Content-Type: application/json", "Watermark 'Id': '1' -> '3'"})
+                                 "Rows waiting: 5", "[5] Id=5, UserId=e", "Authorization: ***", "X-Site: north",
+                                 "Content-Type: application/json", "... and 2 more", "Watermark 'Id': '1' -> '5'"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_EQ(text.find("s3cret"), std::string::npos);
     EXPECT_EQ(text.find("abc"), std::string::npos);
@@ -223,7 +234,9 @@ TEST_F(RunStatusTest, APreviewShowsWhatARunWouldSendAndSendsNothing) {
     // Then a run sends exactly what the preview showed.
     SyncEngine engine([db] { return db; }, [api] { return std::vector<Json>{api}; }, {});
     engine.run_once();
-    EXPECT_EQ(service.received, 2);
+    ASSERT_EQ(service.received, 5);
+    for (std::size_t i = 0; i < preview.first_requests.size(); ++i)
+        EXPECT_EQ(service.bodies[i], preview.first_requests[i].body);
 }
 
 }  // namespace
