@@ -18,6 +18,7 @@ stop_pid() {
 
 # start_mariadb DIR PORT: a private server on 127.0.0.1:PORT with its datadir and
 # socket in DIR; pid in DIR/mariadb.pid. Root logs in through DIR/mariadb.sock.
+# Packets up to 64 MB let the tests store and read rows with values of many megabytes.
 start_mariadb() {
   local dir=$1 port=$2
   local datadir=$dir/mariadb-data socket=$dir/mariadb.sock
@@ -27,6 +28,7 @@ start_mariadb() {
   mariadbd --no-defaults --datadir="$datadir" --socket="$socket" --port="$port" \
     --bind-address=127.0.0.1 --user="$(id -un)" --pid-file="$dir/mariadbd.pid.own" \
     --skip-log-bin --innodb-buffer-pool-size=64M --max-connections=500 \
+    --max-allowed-packet=64M \
     >"$dir/mariadb.log" 2>&1 &
   echo $! >"$dir/mariadb.pid"
   for _ in $(seq 1 150); do

@@ -44,6 +44,8 @@ int run_background_mode() {
     std::cout << config::app_title << " started in background mode (Auto Sync)." << std::endl;
 
     engine::SyncEngine engine = background_engine(records, [](const std::string&) {});
+    engine::StatusRecorder status = status_recorder(engine);
+    engine.set_run_report(&status);
     engine.clear_stop();
     std::thread([&engine] { engine.run_forever(); }).detach();
 

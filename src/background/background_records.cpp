@@ -40,4 +40,11 @@ engine::SyncEngine background_engine(BackgroundRecords& records, engine::SyncEng
                               });
 }
 
+engine::StatusRecorder status_recorder(engine::SyncEngine& engine) {
+    return engine::StatusRecorder(config::config_file(config::sync_status_file),
+                                  [&engine](const std::string& title, const std::string& message) {
+                                      engine.log(title + ": " + message);
+                                  });
+}
+
 }  // namespace mlv::background

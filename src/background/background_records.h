@@ -7,6 +7,7 @@
 
 #include "config/json_file.h"
 #include "config/shared_files.h"
+#include "engine/sync/status_recorder.h"
 #include "engine/sync/sync_engine.h"
 
 namespace mlv::background {
@@ -31,5 +32,8 @@ private:
 
 // An engine that syncs `records` and saves what its runs hand back.
 engine::SyncEngine background_engine(BackgroundRecords& records, engine::SyncEngine::StatusSink sink);
+
+// The folder's run status, kept for `engine`'s runs; stalls and recoveries go to its log.
+engine::StatusRecorder status_recorder(engine::SyncEngine& engine);
 
 }  // namespace mlv::background

@@ -18,6 +18,8 @@ int run_once_mode() {
     engine::SyncEngine engine = background_engine(records, [](const std::string& message) {
         std::cout << message << '\n';
     });
+    engine::StatusRecorder status = status_recorder(engine);
+    engine.set_run_report(&status);
     const bool succeeded = engine.run_once();
     std::cout.flush();
     return succeeded ? 0 : 1;

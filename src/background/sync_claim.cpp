@@ -4,13 +4,18 @@
 #include <variant>
 
 #include "config/config_dir.h"
+#include "config/temp_files.h"
 
 namespace mlv::background {
 
 SyncClaim claim_sync() {
     try {
         auto taken = platform::SyncLock::try_take(config::config_file("sync.lock"));
-        if (auto* lock = std::get_if<std::unique_ptr<platform::SyncLock>>(&taken)) return {std::move(*lock), {}};
+        if (auto* lock = std::get_if<std::unique_ptr<platform::SyncLock>>(&taken)) {
+            // The syncing process writes most; it clears what a killed process left half saved.
+            config::remove_abandoned_temp_files(config::get_config_dir());
+            return {std::move(*lock), {}};
+        }
         const std::string& holder = std::get<std::string>(taken);
         return {nullptr, "Sync is running in another process" + (holder.empty() ? "" : " (pid " + holder + ")") + "."};
     } catch (const std::exception& e) {

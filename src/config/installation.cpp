@@ -48,6 +48,7 @@ const Setting settings[] = {
     {"month_drain_days", &S::month_drain_days},
     {"log_max_bytes", &S::log_max_bytes},
     {"log_backup_count", &S::log_backup_count},
+    {"stall_warning_minutes", &S::stall_warning_minutes},
 };
 
 constexpr std::string_view passphrase_key = "key_passphrase";

@@ -24,6 +24,7 @@ struct InstallationSettings {
     int month_drain_days = 3;                      // first days of a month that last month's table is read
     int log_max_bytes = 10 * 1024 * 1024;          // sync.log is rotated before it grows past this; 0 or less: never
     int log_backup_count = 5;                      // rotated files kept: sync.log.1 (newest) to sync.log.N
+    int stall_warning_minutes = 30;                // failing that long with rows waiting is announced
 };
 
 // Reads installation.json from the configuration folder. A missing pass phrase is

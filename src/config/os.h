@@ -37,6 +37,14 @@ void write_replacing(const std::filesystem::path& target, std::string_view bytes
 // leaving it untouched, when it already exists. Throws std::runtime_error.
 bool write_if_absent(const std::filesystem::path& target, std::string_view bytes, FileAccess access);
 
+// A temporary file of write_replacing or write_if_absent left behind by a writer
+// that was killed between its write and its rename.
+inline constexpr long abandoned_temp_age_seconds = 60;
+
+// Removes `temp` when no live writer holds it; true when removed. A writer still
+// busy with it, or one that may be, keeps it.
+bool remove_if_abandoned(const std::filesystem::path& temp);
+
 // Takes every access to an existing `target` away from all but its owner (POSIX);
 // a missing file is left missing. Throws std::runtime_error.
 void restrict_to_owner(const std::filesystem::path& target);

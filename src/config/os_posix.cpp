@@ -5,12 +5,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "config/os.h"
-#include "config/secure_random.h"
+#include "config/temp_files.h"
 
 namespace mlv::config::os {
 namespace {
@@ -45,8 +46,24 @@ void narrow(int fd, FileAccess access) {
     }
 }
 
-// Writes and flushes a new temporary file beside `target`; returns its path.
-std::filesystem::path write_temp(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {
+// A flushed temporary file beside its target. Its writer holds a lock on it from
+// creation until the file is closed after its rename, so that a cleaner can tell it
+// from one whose writer was killed (remove_if_abandoned).
+class TempFile {
+public:
+    TempFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    ~TempFile() { ::close(fd_); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    int fd_;
+};
+
+// Writes and flushes a new temporary file beside `target`.
+TempFile write_temp(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {
     const std::filesystem::path temp = target.parent_path() / temp_file_name(target.filename().string());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, creation_mode(access));
     if (fd < 0) {
@@ -54,6 +71,11 @@ std::filesystem::path write_temp(const std::filesystem::path& target, std::strin
     }
     int error = 0;
     try {
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                throw std::system_error(errno, std::generic_category());
+            }
+        }
         write_all(fd, bytes);
         if (::fsync(fd) != 0) {
             error = errno;
@@ -61,14 +83,12 @@ std::filesystem::path write_temp(const std::filesystem::path& target, std::strin
     } catch (const std::system_error& e) {
         error = e.code().value();
     }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
     if (error != 0) {
         ::unlink(temp.c_str());
+        ::close(fd);
         throw failure("Cannot write", target, error);
     }
-    return temp;
+    return TempFile(temp, fd);
 }
 
 // A rename or link is lasting only once the folder holding it is on the disk.
@@ -117,21 +137,21 @@ std::tm local_time(std::time_t when) {
 }
 
 void write_replacing(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {
-    const std::filesystem::path temp = write_temp(target, bytes, access);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const TempFile temp = write_temp(target, bytes, access);
+    if (::rename(temp.path().c_str(), target.c_str()) != 0) {
         const int error = errno;
-        ::unlink(temp.c_str());
+        ::unlink(temp.path().c_str());
         throw failure("Cannot write", target, error);
     }
     sync_folder(target);
 }
 
 bool write_if_absent(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {
-    const std::filesystem::path temp = write_temp(target, bytes, access);
+    const TempFile temp = write_temp(target, bytes, access);
     // link() fails with EEXIST instead of replacing, which rename() would do.
-    const int result = ::link(temp.c_str(), target.c_str());
+    const int result = ::link(temp.path().c_str(), target.c_str());
     const int error = errno;
-    ::unlink(temp.c_str());
+    ::unlink(temp.path().c_str());
     if (result == 0) {
         sync_folder(target);
         return true;
@@ -173,6 +193,23 @@ void append(const std::filesystem::path& target, std::string_view bytes, FileAcc
     if (error != 0) {
         throw failure("Cannot append to", target, error);
     }
+}
+
+bool remove_if_abandoned(const std::filesystem::path& temp) {
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool abandoned = false;
+    struct stat status {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0) {
+        // Unlocked with content: its writer has let go of it. Empty and new: its
+        // writer may not have taken the lock yet.
+        abandoned = status.st_size > 0 || std::time(nullptr) - status.st_mtime > abandoned_temp_age_seconds;
+    }
+    const bool removed = abandoned && ::unlink(temp.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 FileLock::FileLock(const std::filesystem::path& path) {

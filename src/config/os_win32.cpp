@@ -1,13 +1,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "config/os.h"
-#include "config/secure_random.h"
+#include "config/temp_files.h"
 
 namespace mlv::config::os {
 namespace {
@@ -156,6 +157,27 @@ void append(const std::filesystem::path& target, std::string_view bytes, FileAcc
     if (!write_all(file.get(), bytes)) {
         throw failure("Cannot append to", target, ::GetLastError());
     }
+}
+
+// A writer holds its temporary file open without sharing until just before the
+// rename, so only the age tells an abandoned one from one about to be renamed.
+bool remove_if_abandoned(const std::filesystem::path& temp) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(temp.c_str(), GetFileExInfoStandard, &data)) {
+        return false;
+    }
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& time) {
+        return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    constexpr std::uint64_t ticks_per_second = 10'000'000;
+    const std::uint64_t written = ticks(data.ftLastWriteTime);
+    const std::uint64_t current = ticks(now);
+    if (current < written || current - written <= abandoned_temp_age_seconds * ticks_per_second) {
+        return false;
+    }
+    return ::DeleteFileW(temp.c_str()) != 0;
 }
 
 FileLock::FileLock(const std::filesystem::path& path) {

@@ -25,8 +25,4 @@ std::string random_hex(std::size_t count) {
     return hex;
 }
 
-std::string temp_file_name(const std::string& file_name) {
-    return "." + file_name + "." + random_hex(6) + ".tmp";
-}
-
 }  // namespace mlv::config

@@ -12,7 +12,4 @@ std::string random_bytes(std::size_t count);
 // `count` random bytes as lower-case hexadecimal digits.
 std::string random_hex(std::size_t count);
 
-// A fresh hidden name for a temporary file written beside the file `file_name`.
-std::string temp_file_name(const std::string& file_name);
-
 }  // namespace mlv::config

@@ -1,5 +1,7 @@
 #include "editors/api_list.h"
 
+#include <QDateTime>
+
 #include "config/records.h"
 #include "editors/form_text.h"
 
@@ -19,6 +21,40 @@ std::optional<std::size_t> find_index_by_id(const config::Json& configs, const s
         }
     }
     return std::nullopt;
+}
+
+namespace {
+
+QString local_time(const std::optional<config::Clock::time_point>& when, QDate today) {
+    if (!when) return {};
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(config::Clock::to_time_t(*when));
+    return local.toString(local.date() == today ? QStringLiteral("HH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString last_run_text(const config::SyncStatusEntry& entry, QDate today) {
+    const QString when = local_time(entry.last_attempt, today);
+    if (entry.outcome == config::outcome_success) return QStringLiteral("✅ ") + when;
+    if (entry.outcome == config::outcome_skipped)
+        return QStringLiteral("⏭️ ") + when + QStringLiteral(" (") + to_qstring(entry.skip_reason) + u')';
+    if (entry.outcome != config::outcome_failure) return when;
+    const QString since = local_time(entry.failing_since, today);
+    return entry.stalled ? QStringLiteral("⚠️ ") + when + QStringLiteral(", stalled since ") + since
+                         : QStringLiteral("❌ ") + when + QStringLiteral(", failing since ") + since;
+}
+
+}  // namespace
+
+QStringList status_texts(const config::SyncStatusEntry& entry, QDate today) {
+    if (!entry.last_attempt) return {QString(), QString(), QString(), QString(), QString(), QString()};
+    const bool counts_today = entry.rows_today_date == to_std(today.toString(Qt::ISODate));
+    const bool failing = entry.outcome == config::outcome_failure || entry.stalled;
+    return {last_run_text(entry, today),
+            local_time(entry.last_success, today),
+            QString::number(entry.rows_last_run) + QStringLiteral(" / ") +
+                QString::number(counts_today ? entry.rows_today : 0),
+            to_qstring(entry.watermark),
+            local_time(entry.next_run, today),
+            failing ? to_qstring(entry.last_error) : QString()};
 }
 
 QStringList table_row_texts(const config::Json& record) {

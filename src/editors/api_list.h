@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 
+#include <QDate>
 #include <QStringList>
 
 #include "config/json_file.h"
+#include "config/sync_status.h"
 
 namespace mlv::editors {
 
@@ -23,5 +25,11 @@ std::optional<std::size_t> find_index_by_id(const config::Json& configs, const s
 // The texts of the list's table row for a record, with the values the sync engine
 // assumes for absent keys.
 QStringList table_row_texts(const config::Json& record);
+
+// The texts of the run status columns for a configuration's entry of
+// sync_status.json: last run with its outcome mark, last success, rows of the last run
+// and of `today`, watermark, next run and, while failing, the last error. Times are
+// local, with the date unless they fall on `today`.
+QStringList status_texts(const config::SyncStatusEntry& entry, QDate today);
 
 }  // namespace mlv::editors

@@ -3,18 +3,23 @@
 #include <array>
 #include <iostream>
 
+#include <QColor>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "config/config_dir.h"
 #include "config/filter_merge.h"
 #include "config/records.h"
+#include "config/sync_status.h"
 #include "editors/config_editor.h"
 #include "editors/dialogs.h"
 #include "editors/edit_window.h"
 #include "editors/form_text.h"
+#include "editors/preview_dialog.h"
 #include "editors/widget_size.h"
 
 namespace mlv::editors {
@@ -30,19 +35,58 @@ struct TableColumn {
     int width;
 };
 
-constexpr std::array<TableColumn, 8> table_columns = {{{u"API URL", 250},
-                                                       {u"Method", 70},
-                                                       {u"Content-Type", 140},
-                                                       {u"Table Name", 150},
-                                                       {u"Limit", 80},
-                                                       {u"Batch Mode", 100},
-                                                       {u"# Mappings", 90},
-                                                       {u"Interval (sec)", 100}}};
+// The record's columns, then the run status columns (status_texts).
+constexpr std::array<TableColumn, 14> table_columns = {{{u"API URL", 250},
+                                                        {u"Method", 70},
+                                                        {u"Content-Type", 140},
+                                                        {u"Table Name", 150},
+                                                        {u"Limit", 80},
+                                                        {u"Batch Mode", 100},
+                                                        {u"# Mappings", 90},
+                                                        {u"Interval (sec)", 100},
+                                                        {u"Last Run", 260},
+                                                        {u"Last Success", 110},
+                                                        {u"Rows (last / today)", 130},
+                                                        {u"Watermark", 170},
+                                                        {u"Next Run", 90},
+                                                        {u"Last Error", 300}}};
+constexpr int last_run_column = 8;
+
+// The colour of the Last Run cell by outcome; a stall colours the whole row.
+struct OutcomeLook {
+    const char* outcome;
+    QColor colour;
+};
+const OutcomeLook outcome_looks[] = {
+    {config::outcome_success, QColor(0, 128, 0)},
+    {config::outcome_failure, QColor(200, 0, 0)},
+    {config::outcome_skipped, QColor(110, 110, 110)},
+};
+const QColor stalled_background(255, 221, 221);
+
+// Keys the editor does not show go along unchanged.
+void carry_other_keys(config::Json& record, const config::Json& stored) {
+    for (const auto& [key, value] : stored.items()) {
+        if (!record.contains(key)) record[key] = value;
+    }
+}
+
+void colour_status(QTreeWidgetItem& item, const config::SyncStatusEntry& entry) {
+    for (const OutcomeLook& look : outcome_looks) {
+        if (entry.outcome == look.outcome) item.setForeground(last_run_column, look.colour);
+    }
+    if (!entry.stalled) return;
+    for (int column = 0; column < item.columnCount(); ++column) item.setBackground(column, stalled_background);
+}
 
 }  // namespace
 
 ApiTab::ApiTab(Dialogs& dialogs, SaveConfigs on_save, QWidget* parent, Today today)
-    : QWidget(parent), dialogs_(dialogs), on_save_(std::move(on_save)), today_(std::move(today)) {
+    : QWidget(parent),
+      dialogs_(dialogs),
+      on_save_(std::move(on_save)),
+      today_(std::move(today)),
+      folder_watch_(new QFileSystemWatcher(this)) {
     table_ = new QTreeWidget;
     table_->setRootIsDecorated(false);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -78,6 +122,20 @@ ApiTab::ApiTab(Dialogs& dialogs, SaveConfigs on_save, QWidget* parent, Today tod
     connect(edit_button_, &QPushButton::clicked, this, [this] { edit_config(); });
     connect(remove_button_, &QPushButton::clicked, this, [this] { remove_config(); });
     connect(save_button_, &QPushButton::clicked, this, [this] { _save(); });
+
+    // The syncing process, here or elsewhere, replaces sync_status.json after each
+    // configuration; a replacement changes the folder.
+    folder_watch_->addPath(QString::fromStdString(config::get_config_dir().string()));
+    connect(folder_watch_, &QFileSystemWatcher::directoryChanged, this, [this] { reload_status(); });
+    reload_status();
+}
+
+void ApiTab::reload_status() {
+    config::Json status = config::load_json(config::config_file(config::sync_status_file), config::Json::object());
+    if (!status.is_object()) status = config::Json::object();
+    if (status == status_) return;
+    status_ = std::move(status);
+    refresh_tree();
 }
 
 void ApiTab::load(const config::Json& data) {
@@ -86,10 +144,18 @@ void ApiTab::load(const config::Json& data) {
 }
 
 void ApiTab::refresh_tree() {
+    const std::optional<std::string> selected = topmost_selected_id();
     table_->clear();
     for (const config::Json& record : configs_) {
-        auto* item = new QTreeWidgetItem(table_, table_row_texts(record));
-        item->setData(0, id_role, to_qstring(record.at("_id").get<std::string>()));
+        const std::string& id = record.at("_id").get_ref<const std::string&>();
+        const auto stored = status_.find(id);
+        const config::SyncStatusEntry entry =
+            config::read_sync_status_entry(stored == status_.end() ? config::Json::object() : *stored);
+        auto* item = new QTreeWidgetItem(table_, table_row_texts(record) + status_texts(entry, today_()));
+        item->setData(0, id_role, to_qstring(id));
+        colour_status(*item, entry);
+        // A redraw after a run keeps the administrator's place.
+        if (selected == id) item->setSelected(true);
     }
 }
 
@@ -152,6 +218,11 @@ EditWindow* ApiTab::edit_window(const config::Json* record) {
     auto* window = new EditWindow(dialogs_, today_, std::move(id),
                                   record != nullptr ? *record : config::Json::object(), this);
     connect(window, &EditWindow::apply_requested, this, [this](EditWindow* applied) { _apply(*applied); });
+    if (preview_) {
+        window->offer_preview();
+        connect(window, &EditWindow::preview_requested, this,
+                [this](EditWindow* previewed) { show_preview(*previewed); });
+    }
     window->show();
     return window;
 }
@@ -169,11 +240,8 @@ void ApiTab::_apply(EditWindow& window) {
         record["_id"] = *id;
         // A configuration removed while its window was open comes back at the end.
         if (const auto index = _find_index_by_id(*id)) {
-            // Keys the editor does not show go along unchanged; the run's own keys only
-            // where the administrator did not change them in the form.
-            for (const auto& [key, value] : configs_[*index].items()) {
-                if (!record.contains(key)) record[key] = value;
-            }
+            // The run's own keys only where the administrator did not change them in the form.
+            carry_other_keys(record, configs_[*index]);
             configs_[*index] = config::merge_form_edit(std::move(record), window.shown_run_values(), configs_[*index]);
         } else {
             configs_.push_back(std::move(record));
@@ -182,6 +250,24 @@ void ApiTab::_apply(EditWindow& window) {
     refresh_tree();
     window.close();
     save_list();
+}
+
+// The form as it stands, over the stored record's other keys, as an Apply would
+// take it; nothing is stored.
+void ApiTab::show_preview(EditWindow& window) {
+    config::Json record = window.editor().export_config();
+    if (const auto& id = window.config_id()) {
+        record["_id"] = *id;
+        if (const auto index = _find_index_by_id(*id)) carry_other_keys(record, configs_[*index]);
+    }
+    QString text;
+    try {
+        text = to_qstring(preview_(record));
+    } catch (const std::exception& e) {
+        text = QStringLiteral("Preview failed: ") + to_qstring(e.what());
+    }
+    auto* dialog = new PreviewDialog(text, &window);
+    dialog->show();
 }
 
 std::optional<std::string> ApiTab::topmost_selected_id() const {

@@ -13,6 +13,7 @@
 #include "editors/api_list.h"
 #include "editors/month_choices.h"
 
+class QFileSystemWatcher;
 class QPushButton;
 class QTreeWidget;
 
@@ -26,6 +27,8 @@ class ApiTab : public QWidget {
 public:
     // Stores the whole list; errors it throws go to standard error.
     using SaveConfigs = std::function<void(const config::Json&)>;
+    // The preview text of a configuration as the form holds it; throws on failure.
+    using PreviewConfig = std::function<std::string(const config::Json&)>;
 
     explicit ApiTab(Dialogs& dialogs, SaveConfigs on_save = {}, QWidget* parent = nullptr,
                     Today today = local_today);
@@ -33,6 +36,11 @@ public:
     // Takes api_config.json's content as read (an empty object when there is none).
     void load(const config::Json& data);
     void refresh_tree();
+    // Reads sync_status.json again and redraws when it changed; the tab does so by
+    // itself whenever the configuration folder changes.
+    void reload_status();
+    // Offers "Preview" in the edit windows opened from now on.
+    void set_preview(PreviewConfig preview) { preview_ = std::move(preview); }
     // The list itself, _id keys included.
     const config::Json& export_config() const { return configs_; }
 
@@ -59,11 +67,15 @@ private:
     void _apply(EditWindow& window);
     std::optional<std::string> topmost_selected_id() const;
     void save_list();
+    void show_preview(EditWindow& window);
 
     Dialogs& dialogs_;
     SaveConfigs on_save_;
     Today today_;
+    PreviewConfig preview_;
     config::Json configs_ = config::Json::array();
+    config::Json status_ = config::Json::object();
+    QFileSystemWatcher* folder_watch_;
     QTreeWidget* table_;
     QPushButton* add_button_;
     QPushButton* edit_button_;

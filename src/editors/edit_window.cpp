@@ -31,12 +31,12 @@ EditWindow::EditWindow(Dialogs& dialogs, const Today& today, std::optional<std::
     apply_button_ = new QPushButton(QStringLiteral("✅ Apply && Close"));
     cancel_button_ = new QPushButton(QStringLiteral("Cancel"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(buttons_margin, buttons_margin, buttons_margin, buttons_margin);
-    buttons->setSpacing(button_gap);
-    buttons->addWidget(apply_button_);
-    buttons->addWidget(cancel_button_);
-    buttons->addStretch();
+    buttons_ = new QHBoxLayout;
+    buttons_->setContentsMargins(buttons_margin, buttons_margin, buttons_margin, buttons_margin);
+    buttons_->setSpacing(button_gap);
+    buttons_->addWidget(apply_button_);
+    buttons_->addWidget(cancel_button_);
+    buttons_->addStretch();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -45,10 +45,18 @@ EditWindow::EditWindow(Dialogs& dialogs, const Today& today, std::optional<std::
     editor_row->setContentsMargins(editor_margin_x, 0, editor_margin_x, 0);
     editor_row->addWidget(editor_);
     column->addLayout(editor_row, 1);
-    column->addLayout(buttons);
+    column->addLayout(buttons_);
 
     connect(apply_button_, &QPushButton::clicked, this, [this] { emit apply_requested(this); });
     connect(cancel_button_, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void EditWindow::offer_preview() {
+    if (preview_button_ != nullptr) return;
+    preview_button_ = new QPushButton(QStringLiteral("🔍 Preview"));
+    // After Apply and Cancel, before the stretch.
+    buttons_->insertWidget(2, preview_button_);
+    connect(preview_button_, &QPushButton::clicked, this, [this] { emit preview_requested(this); });
 }
 
 }  // namespace mlv::editors

@@ -10,6 +10,7 @@
 #include "config/json_file.h"
 #include "editors/month_choices.h"
 
+class QHBoxLayout;
 class QPushButton;
 
 namespace mlv::editors {
@@ -31,9 +32,14 @@ public:
     const config::Json& shown_run_values() const { return shown_run_values_; }
     QPushButton* apply_button() const { return apply_button_; }
     QPushButton* cancel_button() const { return cancel_button_; }
+    QPushButton* preview_button() const { return preview_button_; }
+
+    // Adds "🔍 Preview" beside Cancel.
+    void offer_preview();
 
 signals:
     void apply_requested(mlv::editors::EditWindow* window);
+    void preview_requested(mlv::editors::EditWindow* window);
 
 private:
     std::optional<std::string> id_;
@@ -41,6 +47,8 @@ private:
     ConfigEditor* editor_;
     QPushButton* apply_button_;
     QPushButton* cancel_button_;
+    QPushButton* preview_button_ = nullptr;
+    QHBoxLayout* buttons_;
 };
 
 }  // namespace mlv::editors

@@ -1,9 +1,12 @@
 #include <exception>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "background/background_mode.h"
 #include "background/once_mode.h"
+#include "background/preview_mode.h"
 #include "config/config_dir.h"
 #include "config/json_file.h"
 #include "platform/console.h"
@@ -32,6 +35,14 @@ const HeadlessStart* chosen_start(int argc, char** argv) {
     return nullptr;
 }
 
+// The value after --preview; empty text when it is the last argument.
+std::optional<std::string> preview_switch(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--preview") return i + 1 < argc ? argv[i + 1] : "";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,6 +58,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
     }
+    if (const auto preview = preview_switch(argc, argv)) return mlv::background::run_preview_mode(*preview);
     const HeadlessStart* start = chosen_start(argc, argv);
     if (start == nullptr) return mlv::program::start_window(argv[0]);
     try {

@@ -42,10 +42,16 @@ App::App(editors::Dialogs& dialogs, PlatformChecks checks, QWidget* parent)
               [this](const std::string& message) { enqueue_status(message); },
               [this](const std::vector<config::Json>& configs, const std::vector<config::Json>& started) {
                   _update_api_conf(configs, started);
-              }) {
+              }),
+      status_recorder_(config::config_file(config::sync_status_file),
+                       [this](const std::string& title, const std::string& message) {
+                           _announce_run_status(title, message);
+                       }) {
     setWindowTitle(QString::fromUtf8(config::app_title));
     resize(1050, 700);
     _build_ui();
+    engine_.set_run_report(&status_recorder_);
+    api_tab_->set_preview([this](const config::Json& api_conf) { return _preview(api_conf); });
     // Stored files found damaged from now on are also said in the status pane.
     config::set_damage_listener([this](const std::string& message) { enqueue_status(message); });
     _load_configs();

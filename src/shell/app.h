@@ -13,6 +13,7 @@
 #include "config/json_file.h"
 #include "config/shared_files.h"
 #include "editors/api_list.h"
+#include "engine/sync/status_recorder.h"
 #include "engine/sync/sync_engine.h"
 #include "shell/platform_checks.h"
 #include "shell/status_queue.h"
@@ -60,6 +61,10 @@ public:
     void _save_all();
     void _clear_logs();
     void _toggle_autostart();
+    // A stall or recovery of a configuration: the log, the status pane and a balloon.
+    void _announce_run_status(const std::string& title, const std::string& message);
+    // What a configuration as the editor holds it would send, with the database tab's settings.
+    std::string _preview(const config::Json& api_conf);
 
     void _setup_tray_icon();
     void minimize_to_tray();
@@ -104,6 +109,7 @@ private:
     SyncThreads sync_threads_;
     SyncThreads::Alive auto_thread_;
     engine::SyncEngine engine_;
+    engine::StatusRecorder status_recorder_;
     std::unique_ptr<Tray> tray_;
 
     QWidget* main_view_ = nullptr;

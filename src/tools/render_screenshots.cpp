@@ -1,5 +1,6 @@
-// Renders the database tab, the API configuration list and the editor form (new and
-// loaded) to PNG files in the folder given as the only argument.
+// Renders the database tab, the API configuration list with its run status, the
+// editor form (new and loaded) and the preview window to PNG files in the folder given
+// as the only argument. The run status is written into MARLEVO_CONFIG_DIR first.
 
 #include <iostream>
 
@@ -9,12 +10,16 @@
 #include <QPixmap>
 #include <QTreeWidget>
 
+#include "config/config_dir.h"
 #include "config/json_file.h"
+#include "config/sync_status.h"
 #include "editors/api_tab.h"
 #include "editors/config_editor.h"
 #include "editors/db_details_tab.h"
 #include "editors/dialogs.h"
 #include "editors/edit_window.h"
+#include "editors/preview_dialog.h"
+#include "engine/sync/preview.h"
 
 namespace {
 
@@ -48,6 +53,49 @@ Json sample_configs() {
     ])");
 }
 
+// One success, one stall and one skip, on the sample day (times in UTC).
+Json sample_status() {
+    return Json::parse(R"({
+      "0b6f1c52-55a4-4a43-9c4e-7d1f0e2c9a11": {"last_attempt": "2024-03-15T09:41:05Z", "outcome": "success",
+        "last_success": "2024-03-15T09:41:05Z", "rows_last_run": 12, "rows_today": 348,
+        "rows_today_date": "2024-03-15", "watermark": "2024-03-15 09:40:58", "next_run": "2024-03-15T09:42:05Z"},
+      "5d2a9e7b-8c31-4f6e-a0d4-2b7c9e1f3a55": {"last_attempt": "2024-03-15T09:41:06Z", "outcome": "failure",
+        "last_success": "2024-03-15T08:54:40Z", "rows_last_run": 0, "rows_today": 96,
+        "rows_today_date": "2024-03-15", "watermark": "2024-03-15 08:54:02",
+        "last_error": "HTTP 503 Service Unavailable", "next_run": "2024-03-15T09:46:06Z",
+        "failing_since": "2024-03-15T08:55:40Z", "stalled": true, "rows_waiting": 27},
+      "9f4e2d1c-3b5a-4c6d-8e7f-1a2b3c4d5e6f": {"last_attempt": "2024-03-15T09:41:06Z", "outcome": "skipped",
+        "skip_reason": "Published = No", "next_run": "2024-03-15T09:42:05Z"}
+    })");
+}
+
+// A preview as the engine words it, for a configuration with two rows waiting.
+mlv::engine::Preview sample_preview() {
+    using namespace mlv::engine;
+    const auto row = [](int id, const char* user, int minute, int second) {
+        return Row{{"Id", Value{std::int64_t{id}}},
+                   {"UserId", Value{Text{user}}},
+                   {"logDate", Value{DateTime{Date{2024, 3, 15}, TimeOfDay{9, minute, second, 0}}}}};
+    };
+    Preview preview;
+    preview.fetch_lines = {"Using Static Table: punch_log",
+                           "Applied Last Run Filter: `Id` >= %s | params=['1041']",
+                           "Executing SQL: SELECT * FROM `punch_log` WHERE `Id` >= %s ORDER BY `Id` ASC LIMIT 500",
+                           "Fetched 3 rows."};
+    preview.rows_waiting = 2;
+    preview.first_rows = {row(1042, "E-117", 40, 12), row(1043, "E-052", 40, 58)};
+    const Headers headers{{"Authorization", "***"}, {"Content-Type", "application/x-www-form-urlencoded"}};
+    preview.request_count = 1;
+    preview.first_requests = {PlannedRequest{
+        "POST", "https://hr.example.com/api/attendance/punches", headers,
+        "data=%5B%7B%22biometriccode%22%3A+%22E-117%22%2C+%22logDate%22%3A+%222024-03-15+09%3A40%3A12%22%7D%2C+"
+        "%7B%22biometriccode%22%3A+%22E-052%22%2C+%22logDate%22%3A+%222024-03-15+09%3A40%3A58%22%7D%5D"}};
+    preview.watermark_column = "Id";
+    preview.watermark_now = "1041";
+    preview.watermark_reached = "1043";
+    return preview;
+}
+
 bool save(QWidget& widget, const QDir& folder, const char* name) {
     widget.show();
     QApplication::processEvents();
@@ -75,6 +123,8 @@ bool save_editor(mlv::editors::EditWindow& window, const QDir& folder, const cha
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The status times are shown in local time: the images show them as stored.
+    qputenv("TZ", "UTC");
     QApplication app(argc, argv);
     if (argc != 2) {
         std::cerr << "usage: render_screenshots FOLDER\n";
@@ -99,8 +149,9 @@ int main(int argc, char** argv) {
     sql_server_tab.form().user->setText(QStringLiteral("sync_reader"));
     ok &= save(sql_server_tab, folder, "database_tab_sql_server.png");
 
+    mlv::config::save_json(mlv::config::config_file(mlv::config::sync_status_file), sample_status());
     mlv::editors::ApiTab api_tab(dialogs, {}, nullptr, today);
-    api_tab.resize(1020, 460);
+    api_tab.resize(2080, 460);
     api_tab.load(sample_configs());
     api_tab.table()->topLevelItem(0)->setSelected(true);
     ok &= save(api_tab, folder, "api_list.png");
@@ -112,6 +163,10 @@ int main(int argc, char** argv) {
     loaded["last_run_filters"] = {{"PunchTime", "2024-03-14T18:02:11"}};
     mlv::editors::EditWindow loaded_window(dialogs, today, loaded["_id"].get<std::string>(), loaded, nullptr);
     ok &= save_editor(loaded_window, folder, "editor_loaded.png");
+
+    mlv::editors::PreviewDialog preview(QString::fromStdString(mlv::engine::preview_text(sample_preview())), nullptr);
+    preview.resize(1000, 560);
+    ok &= save(preview, folder, "preview.png");
 
     return ok ? 0 : 1;
 }

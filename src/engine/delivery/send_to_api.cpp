@@ -73,6 +73,20 @@ bool send_one_by_one(const std::vector<Payload>& payloads, const DeliverySetting
 
 }  // namespace
 
+std::vector<PlannedRequest> planned_requests(const std::vector<Payload>& payloads, const config::Json& api_conf) {
+    const DeliverySettings settings = read_delivery_settings(api_conf);
+    std::vector<PlannedRequest> requests;
+    const auto add = [&](std::string body) {
+        requests.push_back(PlannedRequest{settings.method, settings.url, settings.headers, std::move(body)});
+    };
+    if (settings.batch_mode == "array") {
+        add(batch_body(payloads, settings.content_type, settings.array_field));
+        return requests;
+    }
+    for (const Payload& payload : payloads) add(record_body(payload, settings.content_type));
+    return requests;
+}
+
 bool _send_to_api(const std::vector<Payload>& payloads, const config::Json& api_conf, Logger& logger,
                   const std::atomic<bool>& stop, const DeliveryLimits& limits) {
     try {

@@ -2,10 +2,12 @@
 // Delivery of the payloads of one API configuration.
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "config/json_file.h"
 #include "engine/delivery/delivery_limits.h"
+#include "engine/delivery/headers.h"
 #include "engine/delivery/payloads.h"
 #include "engine/logger.h"
 
@@ -18,6 +20,18 @@ namespace mlv::engine {
 // status from 400 to 599, a refused redirect, a passed limit) is logged as "API Error
 // for {url}: {error}" and rethrown; a passed limit as DeliveryAbandoned, a 429 or 503
 // with a Retry-After of a second or more as RetryLater.
+// One request as _send_to_api would send it.
+struct PlannedRequest {
+    std::string method;
+    std::string url;
+    Headers headers;  // as configured, with the Content-Type rule applied
+    std::string body;
+};
+
+// The requests _send_to_api would send for the payloads, in order, without sending
+// any. Throws as reading the settings does.
+std::vector<PlannedRequest> planned_requests(const std::vector<Payload>& payloads, const config::Json& api_conf);
+
 bool _send_to_api(const std::vector<Payload>& payloads, const config::Json& api_conf, Logger& logger,
                   const std::atomic<bool>& stop, const DeliveryLimits& limits = {});
 

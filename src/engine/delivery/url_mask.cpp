@@ -1,6 +1,7 @@
 #include "engine/delivery/url_mask.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 
 #include "engine/delivery/headers.h"
@@ -12,6 +13,12 @@ namespace {
 bool secret_name(std::string_view name) {
     return std::any_of(std::begin(secret_query_names), std::end(secret_query_names),
                        [&](std::string_view secret) { return same_name_ignoring_case(name, secret); });
+}
+
+bool holds_ignoring_case(std::string_view text, std::string_view part) {
+    return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           }) != text.end();
 }
 
 // The query runs from the first "?" to the "#" after it; its "name=value" pairs are
@@ -71,5 +78,12 @@ std::string masked_userinfo(std::string_view url) {
 }  // namespace
 
 std::string masked_url(std::string_view url) { return masked_query(masked_userinfo(url)); }
+
+std::string masked_header_value(std::string_view name, std::string_view value) {
+    const bool secret = holds_ignoring_case(name, "cookie") ||
+                        std::any_of(std::begin(secret_query_names), std::end(secret_query_names),
+                                    [&](std::string_view part) { return holds_ignoring_case(name, part); });
+    return secret ? std::string("***") : std::string(value);
+}
 
 }  // namespace mlv::engine

@@ -4,9 +4,11 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <string_view>
 
+#include "config/os.h"
 #include "engine/source/record_fields.h"
 #include "engine/source/utf8_slice.h"
 
@@ -110,6 +112,11 @@ ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, 
     replace_all(sql, "{table}", table);
     replace_all(sql, "{table_name}", table);
     return {table, sql};
+}
+
+Date local_today() {
+    const std::tm local = config::os::local_time(std::time(nullptr));
+    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 }  // namespace mlv::engine

@@ -25,6 +25,9 @@ ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, 
 // empty for any other configuration.
 std::string month_table(const config::Json& api_conf, Date today);
 
+// Today's local date, which month tables are resolved against.
+Date local_today();
+
 // The month before the one of `today`, written YYYY-MM.
 std::string last_month_text(Date today);
 

@@ -1,5 +1,6 @@
 #include "engine/source/odbc_result.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -102,10 +103,11 @@ std::optional<T> fixed(const OdbcHandle& statement, SQLUSMALLINT number, SQLSMAL
 std::optional<std::string> variable(const OdbcHandle& statement, SQLUSMALLINT number, SQLSMALLINT c_type,
                                     std::size_t terminator) {
     std::string data;
-    char piece[8192];
+    std::vector<char> piece(8192);
     for (;;) {
         SQLLEN indicator = 0;
-        const SQLRETURN status = SQLGetData(statement.get(), number, c_type, piece, sizeof piece, &indicator);
+        const SQLRETURN status = SQLGetData(statement.get(), number, c_type, piece.data(),
+                                            static_cast<SQLLEN>(piece.size()), &indicator);
         if (status == SQL_NO_DATA) {
             return data;
         }
@@ -113,12 +115,17 @@ std::optional<std::string> variable(const OdbcHandle& statement, SQLUSMALLINT nu
         if (indicator == SQL_NULL_DATA) {
             return std::nullopt;
         }
-        const std::size_t room = sizeof piece - terminator;
+        const std::size_t room = piece.size() - terminator;
         const bool more = indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room;
-        data.append(piece, more ? room : static_cast<std::size_t>(indicator));
+        data.append(piece.data(), more ? room : static_cast<std::size_t>(indicator));
         if (status == SQL_SUCCESS) {
             return data;
         }
+        // Drivers may convert all that is left on every call: a value of many
+        // megabytes is taken in one more piece, or in pieces that double.
+        const std::size_t wanted =
+            indicator == SQL_NO_TOTAL ? 2 * piece.size() : static_cast<std::size_t>(indicator) - room + terminator;
+        piece.resize(std::max(piece.size(), wanted));
     }
 }
 

@@ -18,11 +18,9 @@
 #include "engine/delivery/payloads.h"
 #include "engine/delivery/send_to_api.h"
 #include "engine/delivery/url_mask.h"
-#include "engine/source/dialect.h"
 #include "engine/source/dynamic_table.h"
-#include "engine/source/fetch_rows.h"
 #include "engine/source/record_fields.h"
-#include "engine/sync/column_list.h"
+#include "engine/sync/pending_rows.h"
 #include "engine/text/blanks.h"
 #include "engine/values/whole_number.h"
 #include "engine/watermark/cursor_state.h"
@@ -36,10 +34,7 @@ using config::Json;
 
 constexpr int default_wait_seconds = 5;
 
-Date local_today() {
-    const std::tm local = config::os::local_time(std::time(nullptr));
-    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 std::string text_of(const Json& value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
@@ -87,6 +82,28 @@ SyncEngine::SyncEngine(DbConfGetter get_db_conf, ApiConfGetter get_api_conf, Sta
 
 void SyncEngine::set_today(Today today) { today_ = std::move(today); }
 
+void SyncEngine::set_run_report(RunReport* report) { run_report_ = report; }
+
+void SyncEngine::Count::add(const Count& other) {
+    if (other.waiting) waiting = waiting.value_or(0) + *other.waiting;
+    sent += other.sent;
+    complete = complete && other.complete;
+}
+
+// A status that cannot be kept never ends a run.
+void SyncEngine::report(const Json& api_conf, Outcome outcome, const std::string& detail, const Count& count) {
+    if (run_report_ == nullptr) return;
+    const auto id = api_conf.find("_id");
+    const auto cursor = read_cursor(api_conf);
+    try {
+        run_report_->finished(ConfigOutcome{id == api_conf.end() ? std::string() : text_of(*id),
+                                            masked_url(stored_url(api_conf)), outcome, detail, count.sent,
+                                            count.waiting, cursor ? cursor->value : std::string()});
+    } catch (const std::exception& e) {
+        log(std::string("Run status not saved: ") + e.what());
+    }
+}
+
 void SyncEngine::log(const std::string& message) {
     config::append_log(message);
     if (enqueue_status_) enqueue_status_(message);
@@ -128,6 +145,13 @@ void SyncEngine::run_forever() {
     while (!stop_requested()) {
         run_once();
         const int seconds = _next_wait_seconds();
+        if (run_report_ != nullptr) {
+            try {
+                run_report_->next_run(std::chrono::seconds(seconds));
+            } catch (const std::exception& e) {
+                std::cerr << "Run status not saved: " << e.what() << '\n';
+            }
+        }
         for (int slice = 0; slice < seconds; ++slice) {
             if (!_wait_one_second()) return;
         }
@@ -222,23 +246,37 @@ bool SyncEngine::_run(RunTrace& trace) {
         RunTrace::Frame frame(trace, describe(api_conf, i + 1, count));
         if (published_is(api_conf, "No", false)) {
             log(" Skipped (Published = No)");
+            report(api_conf, Outcome::skipped, "Published = No", {});
             kept.push_back(std::move(api_conf));
             continue;
         }
         const std::string position = "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "]";
         if (_paused(api_conf, position)) {
+            report(api_conf, Outcome::skipped, "Paused: the service asked to wait", {});
             kept.push_back(std::move(api_conf));
             continue;
         }
         Json unchanged = api_conf;
+        Count count;
         try {
-            kept.push_back(_process(std::move(api_conf), db_conf, position, trace));
+            Json done = _process(std::move(api_conf), db_conf, position, trace, count);
+            if (trim_blanks(stored_url(done)).empty())
+                report(done, Outcome::skipped, "URL is empty", count);
+            else if (!count.complete)
+                report(done, Outcome::skipped, "Stopped before every row was sent", count);
+            else
+                report(done, Outcome::success, "", count);
+            kept.push_back(std::move(done));
         } catch (const DeliveryAbandoned& abandoned) {
             // Delivery logged it; a struggling service holds back no other configuration.
             trace.forget_handled_error();
             if (const auto* pause = dynamic_cast<const RetryLater*>(&abandoned))
                 _pause(unchanged, pause->asked_seconds, pause->wait_seconds);
+            report(unchanged, Outcome::failure, first_line(abandoned.what()), count);
             kept.push_back(std::move(unchanged));
+        } catch (const std::exception& error) {
+            report(unchanged, Outcome::failure, first_line(error.what()), count);
+            throw;
         }
     }
 
@@ -250,7 +288,8 @@ bool SyncEngine::_run(RunTrace& trace) {
     return true;
 }
 
-Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string& position, RunTrace& trace) {
+Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string& position, RunTrace& trace,
+                          Count& count) {
     const Json started = api_conf;
     const auto url = api_conf.find("url");
     log(position + " Processing API: " + (url == api_conf.end() ? std::string("No URL") : masked_url(text_of(*url))));
@@ -265,20 +304,21 @@ Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string&
     const std::string table = month_table(api_conf, today);
     if (!table.empty()) {
         select_table_watermarks(api_conf, table, *this);
-        _drain_last_month(api_conf, started, db_conf, settings, today, trace);
+        _drain_last_month(api_conf, started, db_conf, settings, today, trace, count);
     }
     FiltersHandBack hand_back;
     if (update_api_conf_) {
         hand_back = [this, &started](const Json& changed) { update_api_conf_({changed}, {started}); };
     }
-    _deliver(api_conf, db_conf, settings, today, trace, hand_back);
+    _deliver(api_conf, db_conf, settings, today, trace, hand_back, count);
     return api_conf;
 }
 
 // Punches written late into last month's table are read from its own watermarks
 // during the first days of a month, before the current table.
 void SyncEngine::_drain_last_month(Json& api_conf, const Json& started, const Json& db_conf,
-                                   const config::InstallationSettings& settings, Date today, RunTrace& trace) {
+                                   const config::InstallationSettings& settings, Date today, RunTrace& trace,
+                                   Count& count) {
     const std::string target = text_field(api_conf, "target_month", "Current");
     if ((target != "Current" && !target.empty()) || today.day > settings.month_drain_days) return;
     Json last_month = api_conf;
@@ -297,7 +337,9 @@ void SyncEngine::_drain_last_month(Json& api_conf, const Json& started, const Js
                 update_api_conf_({api_conf}, {started});
             };
         }
-        _deliver(*drained, db_conf, settings, today, trace, hand_back);
+        Count drained_count;
+        _deliver(*drained, db_conf, settings, today, trace, hand_back, drained_count);
+        count.add(drained_count);
         keep_table_watermarks(api_conf, table, *drained);
     } catch (const std::exception& error) {
         // Last month's table may be gone; the current one is read all the same.
@@ -306,22 +348,10 @@ void SyncEngine::_drain_last_month(Json& api_conf, const Json& started, const Js
 }
 
 void SyncEngine::_deliver(Json& api_conf, const Json& db_conf, const config::InstallationSettings& settings,
-                          Date today, RunTrace& trace, const FiltersHandBack& hand_back) {
-    Rows rows;
-    {
-        RunTrace::Frame frame(trace, "_fetch_rows");
-        rows = _fetch_rows(db_conf, api_conf, *this, settings, today);
-    }
-    log("Fetched " + std::to_string(rows.size()) + " rows from database.");
-    log("DEBUG: Sample row keys \u2192 " + (rows.empty() ? std::string("No rows") : quoted_column_list(rows.front())));
-    // MySQL's condition includes the watermark value: what was delivered at it goes once.
-    const bool inclusive = dialect_of(db_conf) == Dialect::mysql;
-    const auto cursor = read_cursor(api_conf);
-    const Rows fresh = inclusive && cursor ? undelivered_rows(rows, *cursor) : rows;
-    if (fresh.size() != rows.size()) {
-        log("Skipped " + std::to_string(rows.size() - fresh.size()) + " rows already delivered.");
-    }
-    if (fresh.empty()) {
+                          Date today, RunTrace& trace, const FiltersHandBack& hand_back, Count& count) {
+    const PendingRows pending = pending_rows(db_conf, api_conf, *this, settings, today, trace);
+    count.waiting = count.waiting.value_or(0) + pending.waiting.size();
+    if (pending.waiting.empty()) {
         log("No records found to sync.");
         return;
     }
@@ -329,18 +359,18 @@ void SyncEngine::_deliver(Json& api_conf, const Json& db_conf, const config::Ins
     std::vector<Payload> payloads;
     {
         RunTrace::Frame frame(trace, "_build_payloads");
-        payloads = _build_payloads(fresh, api_conf, *this);
+        payloads = _build_payloads(pending.waiting, api_conf, *this);
     }
-    bool delivered = false;
     {
         RunTrace::Frame frame(trace, "_send_to_api");
-        delivered = _send_to_api(payloads, api_conf, *this, _stop_flag,
-                                 delivery_limits(settings));
+        if (!_send_to_api(payloads, api_conf, *this, _stop_flag, delivery_limits(settings))) {
+            count.complete = false;
+            return;
+        }
     }
-    if (delivered) {
-        RunTrace::Frame frame(trace, "_update_last_run_filters");
-        _update_last_run_filters(api_conf, rows, *this, hand_back, inclusive);
-    }
+    count.sent += payloads.size();
+    RunTrace::Frame frame(trace, "_update_last_run_filters");
+    _update_last_run_filters(api_conf, pending.fetched, *this, hand_back, pending.inclusive);
 }
 
 }  // namespace mlv::engine

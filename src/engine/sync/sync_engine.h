@@ -7,12 +7,14 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/installation.h"
 #include "config/json_file.h"
 #include "engine/logger.h"
+#include "engine/sync/run_report.h"
 #include "engine/sync/run_trace.h"
 #include "engine/values/value.h"
 #include "engine/watermark/last_run_filters.h"
@@ -50,22 +52,35 @@ public:
     // The date that month tables are resolved against (tests fix it).
     void set_today(Today today);
 
+    // Where each configuration's outcome goes; none by default. Set before the first run.
+    void set_run_report(RunReport* report);
+
 private:
     // False when the run was skipped for want of connectivity.
     bool _run(RunTrace& trace);
     // "Sync error: ..." with the trace; to standard error when the log cannot be written.
     void report_error(const std::string& error, const RunTrace& trace);
+    // The rows one configuration had waiting and sent in a run, over its tables.
+    struct Count {
+        std::optional<std::size_t> waiting;
+        std::size_t sent = 0;
+        bool complete = true;  // false when a stop cut one-by-one sending short
+        void add(const Count& other);
+    };
+
     config::Json _process(config::Json api_conf, const config::Json& db_conf, const std::string& position,
-                          RunTrace& trace);
+                          RunTrace& trace, Count& count);
+    void report(const config::Json& api_conf, Outcome outcome, const std::string& detail, const Count& count);
     // Whether a service asked this configuration to wait and the time is not up; logs so.
     bool _paused(const config::Json& api_conf, const std::string& position);
     void _pause(const config::Json& api_conf, long asked_seconds, long wait_seconds);
     void _drain_last_month(config::Json& api_conf, const config::Json& started, const config::Json& db_conf,
-                           const config::InstallationSettings& settings, Date today, RunTrace& trace);
+                           const config::InstallationSettings& settings, Date today, RunTrace& trace, Count& count);
     // Fetches, delivers and advances the watermarks of one configuration, handing it
     // back through `hand_back` when they moved.
+    // Adds what it found waiting and sent to `count`, also when it fails.
     void _deliver(config::Json& api_conf, const config::Json& db_conf, const config::InstallationSettings& settings,
-                  Date today, RunTrace& trace, const FiltersHandBack& hand_back);
+                  Date today, RunTrace& trace, const FiltersHandBack& hand_back, Count& count);
     int _next_wait_seconds();
     bool _wait_one_second();
 
@@ -74,6 +89,7 @@ private:
     StatusSink enqueue_status_;
     UpdateCallback update_api_conf_;
     Today today_;
+    RunReport* run_report_ = nullptr;
 
     std::atomic<bool> _stop_flag{false};
     std::mutex wait_mutex_;

@@ -47,6 +47,10 @@ TEST_F(BackgroundFixture, OnceSyncsOnePassAndExitsWithZero) {
     // The run's messages go to standard output as well as to the log.
     EXPECT_NE(out.find("Fetched 5 rows from database.\n"), std::string::npos) << out;
     EXPECT_NE(log_text().find("Fetched 5 rows from database."), std::string::npos);
+    // A run from a script leaves its status for the window as continuous sync does.
+    const Json run_status = read_file_json("sync_status.json");
+    EXPECT_EQ(run_status["d0000000-0000-4000-8000-000000000002"]["outcome"], "success");
+    EXPECT_EQ(run_status["d0000000-0000-4000-8000-000000000002"]["rows_last_run"], 5);
 }
 
 TEST_F(BackgroundFixture, OnceExitsWithOneWhenAConfigurationFailsOrTheRunIsSkipped) {

@@ -3,7 +3,11 @@
 
 #include <set>
 
+#include <filesystem>
+
 #include <QApplication>
+#include <QDateTime>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -11,9 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "editor_test_support.h"
+#include "config/config_dir.h"
+#include "config/sync_status.h"
 #include "editors/api_tab.h"
 #include "editors/config_editor.h"
 #include "editors/edit_window.h"
+#include "editors/preview_dialog.h"
 
 namespace mlv::test {
 namespace {
@@ -123,16 +130,107 @@ TEST_F(ApiTabTest, TableShowsTheEnginesValuesForAbsentKeys) {
         headings << table.headerItem()->text(i);
     }
     EXPECT_EQ(headings.join(u'|'),
-              QStringLiteral("API URL|Method|Content-Type|Table Name|Limit|Batch Mode|# Mappings|Interval (sec)"));
+              QStringLiteral("API URL|Method|Content-Type|Table Name|Limit|Batch Mode|# Mappings|Interval (sec)|"
+                             "Last Run|Last Success|Rows (last / today)|Watermark|Next Run|Last Error"));
     QStringList first;
     QStringList second;
     for (int i = 0; i < table.columnCount(); ++i) {
         first << cell(table, 0, i);
         second << cell(table, 1, i);
     }
-    EXPECT_EQ(first.join(u'|'), QStringLiteral("http://127.0.0.1/a|POST|application/json||0|single|0|0"));
+    // No run yet: the status columns are empty.
+    EXPECT_EQ(first.join(u'|'), QStringLiteral("http://127.0.0.1/a|POST|application/json||0|single|0|0||||||"));
     EXPECT_EQ(second.join(u'|'),
-              QStringLiteral("http://127.0.0.1/b|put|application/x-www-form-urlencoded||50|array|2|90"));
+              QStringLiteral("http://127.0.0.1/b|put|application/x-www-form-urlencoded||50|array|2|90||||||"));
+}
+
+// "2024-03-15T09:41:05Z" for that local time of the day the tab takes as today (or
+// `day_offset` days away), so that the table shows it as written.
+std::string stamp(const char* local_time, int day_offset = 0) {
+    const QDateTime local(fixed_today()().addDays(day_offset), QTime::fromString(QString::fromUtf8(local_time)));
+    return local.toUTC().toString(Qt::ISODate).toStdString();
+}
+
+QStringList status_cells(const QTreeWidget& table, int row) {
+    QStringList cells;
+    for (int column = 8; column < table.columnCount(); ++column) cells << cell(table, row, column);
+    return cells;
+}
+
+// The status columns show sync_status.json, kept up to date while the tab is open by
+// whichever process syncs: success, a stall (the whole row marked), a skip, none.
+TEST_F(ApiTabTest, StatusColumnsShowTheStatusFileAsItChanges) {
+    tab.load(Json::array({stored("http://127.0.0.1/a", "ok"), stored("http://127.0.0.1/b", "stuck"),
+                          stored("http://127.0.0.1/c", "off"), stored("http://127.0.0.1/d", "new")}));
+    const auto status_file = config::config_file(config::sync_status_file);
+    Json status = {
+        {"ok", {{"last_attempt", stamp("09:41:05")}, {"outcome", "success"}, {"last_success", stamp("09:41:05")},
+                {"rows_last_run", 12}, {"rows_today", 348}, {"rows_today_date", "2024-03-15"},
+                {"watermark", "2024-03-15 09:40:58"}, {"next_run", stamp("09:42:05")},
+                {"last_error", "an old error"}}},
+        {"stuck", {{"last_attempt", stamp("09:41:06")}, {"outcome", "failure"}, {"last_success", stamp("18:02:00", -1)},
+                   {"rows_today", 96}, {"rows_today_date", "2024-03-14"}, {"watermark", "77"},
+                   {"last_error", "HTTP 503 Service Unavailable"}, {"failing_since", stamp("08:55:40")},
+                   {"stalled", true}, {"rows_waiting", 27}}},
+        {"off", {{"last_attempt", stamp("09:41:06")}, {"outcome", "skipped"}, {"skip_reason", "Published = No"}}},
+    };
+    config::save_json(status_file, status);
+
+    QTreeWidget& table = *tab.table();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cell(table, 0, 8).isEmpty(); }, 5000));
+    EXPECT_EQ(status_cells(table, 0).join(u'|'),
+              QStringLiteral("✅ 09:41:05|09:41:05|12 / 348|2024-03-15 09:40:58|09:42:05|"));
+    EXPECT_EQ(status_cells(table, 1).join(u'|'),
+              QStringLiteral("⚠️ 09:41:06, stalled since 08:55:40|2024-03-14 18:02|0 / 0|77||"
+                             "HTTP 503 Service Unavailable"));
+    EXPECT_EQ(status_cells(table, 2).join(u'|'), QStringLiteral("⏭️ 09:41:06 (Published = No)||0 / 0|||"));
+    EXPECT_EQ(status_cells(table, 3).join(u'|'), QStringLiteral("|||||"));
+    EXPECT_NE(table.topLevelItem(1)->background(0), table.topLevelItem(0)->background(0));
+    EXPECT_NE(table.topLevelItem(0)->foreground(8), table.topLevelItem(1)->foreground(8));
+
+    // The process that syncs replaces the file: the tab follows, keeping the selection.
+    select_rows({1});
+    status["stuck"]["outcome"] = "failure";
+    status["stuck"]["stalled"] = false;
+    config::save_json(status_file, status);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell(table, 1, 8).startsWith(QStringLiteral("❌")); }, 5000));
+    EXPECT_EQ(cell(table, 1, 8), QStringLiteral("❌ 09:41:06, failing since 08:55:40"));
+    EXPECT_TRUE(table.topLevelItem(1)->isSelected());
+    std::filesystem::remove(status_file);
+}
+
+// Preview takes the form as it stands over the stored record's other keys, shows the
+// text read-only and stores nothing.
+TEST_F(ApiTabTest, PreviewShowsTheFormAsItStandsAndSavesNothing) {
+    Json record = stored("http://127.0.0.1/a", "p1");
+    record["last_run_delivered"] = {{"column", "Id"}};
+    tab.load(Json::array({record}));
+    std::vector<Json> previewed;
+    tab.set_preview([&](const Json& shown) {
+        previewed.push_back(shown);
+        if (previewed.size() > 1) throw std::runtime_error("database unreachable");
+        return std::string("Rows waiting: 2");
+    });
+    select_rows({0});
+    EditWindow* window = open_window_for_selection();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->preview_button(), nullptr);
+    set_url(*window, "http://127.0.0.1/edited");
+
+    window->preview_button()->click();
+    window->preview_button()->click();
+
+    ASSERT_EQ(previewed.size(), 2u);
+    EXPECT_EQ(previewed[0]["url"], "http://127.0.0.1/edited");
+    EXPECT_EQ(previewed[0]["_id"], "p1");
+    EXPECT_EQ(previewed[0]["last_run_delivered"], record["last_run_delivered"]);
+    const auto dialogs_shown = window->findChildren<editors::PreviewDialog*>();
+    ASSERT_EQ(dialogs_shown.size(), 2);
+    EXPECT_TRUE(dialogs_shown[0]->text()->isReadOnly());
+    EXPECT_EQ(dialogs_shown[0]->text()->toPlainText(), QStringLiteral("Rows waiting: 2"));
+    EXPECT_EQ(dialogs_shown[1]->text()->toPlainText(), QStringLiteral("Preview failed: database unreachable"));
+    EXPECT_TRUE(saves.empty());
+    EXPECT_EQ(tab.export_config()[0]["url"], "http://127.0.0.1/a");
 }
 
 TEST_F(ApiTabTest, AddAppendsWithAFreshIdAndSaves) {

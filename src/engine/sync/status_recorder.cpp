@@ -1,0 +1,104 @@
+#include "engine/sync/status_recorder.h"
+
+#include <ctime>
+#include <utility>
+
+#include "config/installation.h"
+#include "config/os.h"
+
+namespace mlv::engine {
+namespace {
+
+using config::Json;
+using config::SyncStatusEntry;
+
+// By Outcome's order.
+constexpr const char* outcome_names[] = {config::outcome_success, config::outcome_failure, config::outcome_skipped};
+
+// "2026-12-17 11:30" in local time, for messages
+std::string local_minute(config::Clock::time_point when) {
+    const std::tm local = config::os::local_time(config::Clock::to_time_t(when));
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+std::string named(const ConfigOutcome& outcome) {
+    return outcome.url.empty() ? "configuration " + outcome.id : outcome.url;
+}
+
+}  // namespace
+
+StatusRecorder::StatusRecorder(std::filesystem::path file, Announce announce, Now now)
+    : file_(std::move(file)), announce_(std::move(announce)), now_(std::move(now)) {}
+
+void StatusRecorder::finished(const ConfigOutcome& outcome) {
+    if (outcome.id.empty()) return;
+    const auto now = now_();
+    const int stall_minutes = config::read_installation_settings().stall_warning_minutes;
+    std::string title;
+    std::string message;
+    {
+        const std::lock_guard lock(mutex_);
+        Json status = config::load_json(file_, Json::object());
+        if (!status.is_object()) status = Json::object();
+        Json& stored = status[outcome.id];
+        SyncStatusEntry entry = config::read_sync_status_entry(stored);
+
+        entry.last_attempt = now;
+        entry.outcome = outcome_names[static_cast<int>(outcome.outcome)];
+        entry.skip_reason = outcome.outcome == Outcome::skipped ? outcome.detail : std::string();
+        entry.rows_last_run = static_cast<long long>(outcome.rows_sent);
+        const std::string today = config::local_date(now);
+        if (entry.rows_today_date != today) {
+            entry.rows_today_date = today;
+            entry.rows_today = 0;
+        }
+        entry.rows_today += static_cast<long long>(outcome.rows_sent);
+        entry.watermark = outcome.watermark;
+
+        if (outcome.outcome == Outcome::success) {
+            entry.last_success = now;
+            entry.rows_waiting = static_cast<long long>(outcome.rows_waiting.value_or(0) - outcome.rows_sent);
+            if (entry.stalled) {
+                title = "\u2705 Sync recovered";
+                message = named(outcome) + " delivers again; it had failed since " +
+                          local_minute(entry.failing_since.value_or(now)) + ".";
+            }
+            entry.failing_since.reset();
+            entry.stalled = false;
+        } else if (outcome.outcome == Outcome::failure) {
+            entry.last_error = outcome.detail;
+            if (!entry.failing_since) entry.failing_since = now;
+            // Unknown (the rows could not be read) is not "nothing to send".
+            entry.rows_waiting = outcome.rows_waiting ? std::optional(static_cast<long long>(*outcome.rows_waiting))
+                                                      : std::nullopt;
+            const bool waiting = entry.rows_waiting.value_or(1) > 0;
+            const auto failing = now - *entry.failing_since;
+            if (!entry.stalled && waiting && stall_minutes > 0 && failing >= std::chrono::minutes(stall_minutes)) {
+                entry.stalled = true;
+                title = "\u26a0\ufe0f Sync stalled";
+                message = named(outcome) + " has failed since " + local_minute(*entry.failing_since) +
+                          " with rows waiting: " + outcome.detail;
+            }
+        }
+        config::write_sync_status_entry(entry, stored);
+        config::save_json(file_, status);
+    }
+    if (!title.empty() && announce_) announce_(title, message);
+}
+
+void StatusRecorder::next_run(std::chrono::seconds wait) {
+    const auto when = now_() + wait;
+    const std::lock_guard lock(mutex_);
+    Json status = config::load_json(file_, Json::object());
+    if (!status.is_object() || status.empty()) return;
+    for (Json& stored : status) {
+        SyncStatusEntry entry = config::read_sync_status_entry(stored);
+        entry.next_run = when;
+        config::write_sync_status_entry(entry, stored);
+    }
+    config::save_json(file_, status);
+}
+
+}  // namespace mlv::engine
