@@ -238,6 +238,7 @@ bool SyncEngine::_run(RunTrace& trace) {
     }
 
     const std::vector<Json> started = api_confs;
+    bool every_one_succeeded = true;
     std::vector<Json> kept;
     kept.reserve(api_confs.size());
     const std::size_t count = api_confs.size();
@@ -274,6 +275,7 @@ bool SyncEngine::_run(RunTrace& trace) {
                 _pause(unchanged, pause->asked_seconds, pause->wait_seconds);
             report(unchanged, Outcome::failure, first_line(abandoned.what()), count);
             kept.push_back(std::move(unchanged));
+            every_one_succeeded = false;
         } catch (const std::exception& error) {
             report(unchanged, Outcome::failure, first_line(error.what()), count);
             throw;
@@ -285,7 +287,7 @@ bool SyncEngine::_run(RunTrace& trace) {
                                          " configurations)");
         update_api_conf_(kept, started);
     }
-    return true;
+    return every_one_succeeded;
 }
 
 Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string& position, RunTrace& trace,
