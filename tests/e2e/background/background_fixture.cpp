@@ -39,7 +39,7 @@ void BackgroundFixture::SetUp() {
 
 void BackgroundFixture::TearDown() { std::filesystem::remove_all(dir_); }
 
-void BackgroundFixture::write_installation(bool online) {
+void BackgroundFixture::write_installation(bool online, const config::Json& extra) {
     // Nothing listens on loopback port 53, so the socket stage fails at once; localhost
     // resolves from the hosts file. Offline: no host to resolve and a probe that gets 404.
     config::Json settings = {
@@ -49,6 +49,7 @@ void BackgroundFixture::write_installation(bool online) {
         {"probe_url", server_.url("/generate_204")},
         {"db_connect_timeout", 5},
     };
+    settings.update(extra);
     write_text(dir_ / "installation.json", settings.dump(2));
 }
 

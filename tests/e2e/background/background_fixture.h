@@ -19,7 +19,8 @@ protected:
     void TearDown() override;
 
     // Probe endpoints that pass at the name-resolution stage (localhost), or fail everywhere.
-    void write_installation(bool online);
+    // `extra` settings go in beside the loopback probes.
+    void write_installation(bool online, const config::Json& extra = config::Json::object());
     void write_db_config();
     void write_api_configs(const config::Json& configs);
     void write_auto_config(const std::string& text);

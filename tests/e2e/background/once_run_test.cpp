@@ -81,10 +81,7 @@ TEST_F(BackgroundFixture, OnceExitsWithOneWhenAConfigurationFailsOrTheRunIsSkipp
     EXPECT_EQ(read_file_json("api_config.json")[1]["last_run_filters"]["Id"], "");
 
     // An answer past the size limit fails only its own configuration, and the status says so.
-    write_installation(true);
-    Json settings = read_file_json("installation.json");
-    settings["http_answer_max_bytes"] = 4;
-    write_text(dir_ / "installation.json", settings.dump());
+    write_installation(true, Json{{"http_answer_max_bytes", 4}});
     write_api_configs(
         Json::array({once_config("e0000000-0000-4000-8000-000000000003", server_.url("/third"), table)}));
     const auto [status, out] = run_once(dir_);
