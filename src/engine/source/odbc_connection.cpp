@@ -80,7 +80,7 @@ std::unique_ptr<Connection> open_odbc(const std::string& connection_string, cons
                                              SQL_IS_UINTEGER));
     }
     std::vector<SQLWCHAR> text = to_wide(connection_string);
-    connection->check(SQLDriverConnectW(connection->get(), nullptr, text.data(),
+    connection->check(SQLDriverConnectW(connection->get(), SQLHWND{}, text.data(),
                                         static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
                                         SQL_DRIVER_NOPROMPT));
     auto open = std::make_unique<OdbcConnection>(std::move(environment), std::move(connection),
