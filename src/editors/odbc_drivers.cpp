@@ -4,6 +4,9 @@
 #include <memory>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>  // the ODBC headers use its types
+#endif
 #include <sql.h>
 #include <sqlext.h>
 

@@ -1,6 +1,9 @@
 #pragma once
 // ODBC handles that free themselves, and driver diagnostics as exceptions.
 
+#ifdef _WIN32
+#include <windows.h>  // the ODBC headers use its types
+#endif
 #include <sql.h>
 #include <sqlext.h>
 

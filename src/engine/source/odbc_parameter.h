@@ -3,6 +3,9 @@
 // as typed values (the server compares them without converting text), anything else
 // as wide text.
 
+#ifdef _WIN32
+#include <windows.h>  // the ODBC headers use its types
+#endif
 #include <sql.h>
 #include <sqlext.h>
 

@@ -1,6 +1,9 @@
 #pragma once
 // Text between UTF-8 and the driver manager's wide characters (UTF-16).
 
+#ifdef _WIN32
+#include <windows.h>  // the ODBC headers use its types
+#endif
 #include <sqltypes.h>
 
 #include <cstddef>
