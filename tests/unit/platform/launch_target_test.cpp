@@ -6,6 +6,8 @@
 #include "platform/desktop_entry.h"
 #include "platform/launch_target.h"
 
+// POSIX shell quoting and freedesktop entries; neither is built for Windows.
+#ifndef _WIN32
 namespace {
 
 struct QuotingCase {
@@ -60,3 +62,4 @@ TEST(DesktopEntry, StartsAProgramOnlyWithACommandThatIsNotHidden) {
 }
 
 }  // namespace
+#endif
