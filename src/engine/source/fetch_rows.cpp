@@ -1,6 +1,7 @@
 #include "engine/source/fetch_rows.h"
 
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,14 @@ void log_sample_id(const Rows& rows, Logger& log) {
             return;
         }
     }
+}
+
+void append(Rows& to, Rows&& rows) {
+    if (to.empty()) {
+        to = std::move(rows);
+        return;
+    }
+    to.insert(to.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
 }
 
 std::optional<Value> last_value(const Rows& rows, const std::string& column) {
@@ -63,13 +72,13 @@ public:
             log_.log("Full batch: reading every row with '" + cursor.column + "' = '" + watermark_text(*last) + "'.");
             const Rows group = run(std::nullopt, CursorBounds::equal_to(*last));
             // The group's rows in the batch are the same rows: each goes once.
-            rows = rows_without(rows, fingerprint_counts(group));
+            rows = rows_without(std::move(rows), group, cursor.column);
             rows.insert(rows.end(), group.begin(), group.end());
-            if (dialect_ != Dialect::mysql || !undelivered_rows(rows, cursor).empty()) break;
-            done.insert(done.end(), rows.begin(), rows.end());
+            if (dialect_ != Dialect::mysql || has_undelivered(rows, cursor)) break;
+            append(done, std::move(rows));
             rows = run(limit, CursorBounds::past(*last));
         }
-        done.insert(done.end(), rows.begin(), rows.end());
+        append(done, std::move(rows));
         return done;
     }
 

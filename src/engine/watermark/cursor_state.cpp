@@ -1,5 +1,6 @@
 #include "engine/watermark/cursor_state.h"
 
+#include <set>
 #include <variant>
 
 #include "engine/text/blanks.h"
@@ -20,6 +21,20 @@ std::string stored_text(const Json& stored) {
     if (stored.is_number_integer()) return std::to_string(stored.get<std::int64_t>());
     if (stored.is_number_float()) return text_form(Value{stored.get<double>()});
     return stored.dump();
+}
+
+// The cursor column's part of a row's fingerprint: identical rows share it.
+std::string cursor_part(const Row& row, const std::string& column) {
+    const Value* value = column_value(row, column);
+    if (value == nullptr) return {};
+    const auto* bytes = std::get_if<Bytes>(value);
+    return std::to_string(value->index()) + ':' + (bytes != nullptr ? bytes->data : text_form(*value));
+}
+
+std::map<std::string, long long> fingerprint_counts(const Rows& rows) {
+    std::map<std::string, long long> counts;
+    for (const Row& row : rows) ++counts[row_fingerprint(row)];
+    return counts;
 }
 
 std::string text_at(const Json& record, const char* key) {
@@ -66,10 +81,24 @@ const Value* last_cursor_value(const Rows& rows, const std::string& column) {
     return nullptr;
 }
 
-std::map<std::string, long long> fingerprint_counts(const Rows& rows) {
-    std::map<std::string, long long> counts;
-    for (const Row& row : rows) ++counts[row_fingerprint(row)];
-    return counts;
+Rows rows_without(Rows rows, const Rows& removed, const std::string& column) {
+    if (removed.empty()) return rows;
+    std::set<std::string> parts;
+    for (const Row& row : removed) parts.insert(cursor_part(row, column));
+    auto fingerprints = fingerprint_counts(removed);
+    Rows kept;
+    kept.reserve(rows.size());
+    for (Row& row : rows) {
+        if (parts.contains(cursor_part(row, column))) {
+            const auto found = fingerprints.find(row_fingerprint(row));
+            if (found != fingerprints.end() && found->second > 0) {
+                --found->second;
+                continue;
+            }
+        }
+        kept.push_back(std::move(row));
+    }
+    return kept;
 }
 
 Rows rows_without(const Rows& rows, std::map<std::string, long long> fingerprints) {
@@ -87,5 +116,15 @@ Rows rows_without(const Rows& rows, std::map<std::string, long long> fingerprint
 }
 
 Rows undelivered_rows(const Rows& rows, const CursorState& cursor) { return rows_without(rows, cursor.delivered); }
+
+bool has_undelivered(const Rows& rows, const CursorState& cursor) {
+    auto fingerprints = cursor.delivered;
+    for (const Row& row : rows) {
+        const auto found = fingerprints.find(row_fingerprint(row));
+        if (found == fingerprints.end() || found->second == 0) return true;
+        --found->second;
+    }
+    return false;
+}
 
 }  // namespace mlv::engine

@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -200,6 +202,24 @@ TEST_F(BackgroundFixture, StopsAtOnceWhenAutoSyncIsOff) {
             EXPECT_NE(log_text().find("auto_config.json is not valid JSON (line 1, column 2: "), std::string::npos);
         }
     }
+}
+
+// The window's libraries are opened only for the window: a process syncing all day
+// without one never maps Qt.
+TEST_F(BackgroundFixture, ContinuousSyncRunsWithoutTheWindowsLibraries) {
+    write_db_config();
+    write_api_configs(Json::array());
+    write_auto_config("{\"auto_enabled\": true, \"interval_min\": 5.0}");
+    auto program = start_program();
+    ASSERT_TRUE(wait_for_log("Next sync scheduled", 1, 30s)) << program->output() << log_text();
+
+    std::ifstream maps("/proc/" + std::to_string(program->pid()) + "/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(mapped.empty());
+    EXPECT_EQ(mapped.find("libQt6"), std::string::npos);
+    EXPECT_EQ(mapped.find("marlevo-window"), std::string::npos);
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->wait_exit(5s), 0);
 }
 
 TEST_F(BackgroundFixture, TerminationDuringARunLeavesEveryFileWhole) {

@@ -22,6 +22,7 @@ public:
     ProgramProcess& operator=(const ProgramProcess&) = delete;
 
     void signal(int sig);
+    pid_t pid() const { return pid_; }
     // The exit status, or nullopt when the process had not ended in time.
     std::optional<int> wait_exit(std::chrono::milliseconds timeout);
     std::string output() const;
