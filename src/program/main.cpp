@@ -10,6 +10,7 @@
 #include "config/config_dir.h"
 #include "config/json_file.h"
 #include "platform/console.h"
+#include "platform/crypto_memory.h"
 #include "program/window_start.h"
 
 namespace {
@@ -46,6 +47,7 @@ std::optional<std::string> preview_switch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    mlv::platform::use_large_pages_for_crypto();
     mlv::platform::attach_parent_console();
     try {
         mlv::config::get_config_dir();

@@ -7,8 +7,10 @@
 
 #include "config/config_dir.h"
 #include "config/protection.h"
+#include "platform/crypto_memory.h"
 
 int main() {
+    mlv::platform::use_large_pages_for_crypto();
     std::string value;
     std::getline(std::cin, value);
     if (!value.empty() && value.back() == '\r') value.pop_back();
