@@ -22,9 +22,11 @@ PendingRows pending_rows(const config::Json& db_conf, const config::Json& api_co
     // MySQL's condition includes the watermark value: what was delivered at it goes once.
     pending.inclusive = dialect_of(db_conf) == Dialect::mysql;
     const auto cursor = read_cursor(api_conf);
-    pending.waiting = pending.inclusive && cursor ? undelivered_rows(rows, *cursor) : rows;
-    if (pending.waiting.size() != rows.size()) {
-        log.log("Skipped " + std::to_string(rows.size() - pending.waiting.size()) + " rows already delivered.");
+    if (!pending.inclusive || !cursor || cursor->delivered.empty()) return pending;
+    Rows undelivered = undelivered_rows(rows, *cursor);
+    if (undelivered.size() != rows.size()) {
+        log.log("Skipped " + std::to_string(rows.size() - undelivered.size()) + " rows already delivered.");
+        pending.undelivered = std::move(undelivered);
     }
     return pending;
 }

@@ -42,17 +42,17 @@ Preview preview_configuration(const config::Json& db_conf, const config::Json& a
     const PendingRows pending = pending_rows(db_conf, record, lines, settings, today, trace);
     Preview preview;
     preview.fetch_lines = std::move(lines.lines);
-    preview.rows_waiting = pending.waiting.size();
-    preview.first_rows.assign(pending.waiting.begin(),
-                              pending.waiting.begin() +
-                                  static_cast<std::ptrdiff_t>(std::min(preview_row_count, pending.waiting.size())));
+    preview.rows_waiting = pending.waiting().size();
+    preview.first_rows.assign(pending.waiting().begin(),
+                              pending.waiting().begin() +
+                                  static_cast<std::ptrdiff_t>(std::min(preview_row_count, pending.waiting().size())));
     if (const auto cursor = read_cursor(record)) preview.watermark_column = cursor->column;
     preview.watermark_now = cursor_value(record);
     preview.watermark_reached = preview.watermark_now;
-    if (pending.waiting.empty()) return preview;
+    if (pending.waiting().empty()) return preview;
 
     SilentLogger silent;
-    std::vector<PlannedRequest> requests = planned_requests(_build_payloads(pending.waiting, record, silent), record);
+    std::vector<PlannedRequest> requests = planned_requests(_build_payloads(pending.waiting(), record, silent), record);
     preview.request_count = requests.size();
     requests.resize(std::min(preview_request_count, requests.size()));
     for (PlannedRequest& request : requests) {

@@ -352,8 +352,8 @@ void SyncEngine::_drain_last_month(Json& api_conf, const Json& started, const Js
 void SyncEngine::_deliver(Json& api_conf, const Json& db_conf, const config::InstallationSettings& settings,
                           Date today, RunTrace& trace, const FiltersHandBack& hand_back, Count& count) {
     const PendingRows pending = pending_rows(db_conf, api_conf, *this, settings, today, trace);
-    count.waiting = count.waiting.value_or(0) + pending.waiting.size();
-    if (pending.waiting.empty()) {
+    count.waiting = count.waiting.value_or(0) + pending.waiting().size();
+    if (pending.waiting().empty()) {
         log("No records found to sync.");
         return;
     }
@@ -361,7 +361,7 @@ void SyncEngine::_deliver(Json& api_conf, const Json& db_conf, const config::Ins
     std::vector<Payload> payloads;
     {
         RunTrace::Frame frame(trace, "_build_payloads");
-        payloads = _build_payloads(pending.waiting, api_conf, *this);
+        payloads = _build_payloads(pending.waiting(), api_conf, *this);
     }
     {
         RunTrace::Frame frame(trace, "_send_to_api");
