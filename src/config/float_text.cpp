@@ -1,6 +1,7 @@
 #include "config/float_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -15,6 +16,8 @@ constexpr int highest_plain_point = 16;
 }  // namespace
 
 std::string float_text(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     char buffer[64];
     // Shortest round-trip digits, as d.ddde+XX.
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;

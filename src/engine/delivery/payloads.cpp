@@ -6,8 +6,10 @@
 #include <variant>
 
 #include "config/os.h"
+#include "engine/source/record_fields.h"
 #include "engine/text/blanks.h"
 #include "engine/values/text_form.h"
+#include "engine/watermark/cursor_state.h"
 
 namespace mlv::engine {
 namespace {
@@ -21,10 +23,7 @@ struct FieldRule {
     std::string column;
 };
 
-std::string expression_text(const Json& expression) {
-    if (expression.is_null()) return {};
-    return expression.is_string() ? expression.get<std::string>() : expression.dump();
-}
+std::string expression_text(const Json& expression) { return expression.is_null() ? std::string() : value_text(expression); }
 
 FieldRule field_rule(const std::string& field, const Json& expression) {
     const std::string text(trim_blanks(expression_text(expression)));
@@ -43,13 +42,6 @@ Value payload_value(const Value& value) {
         std::holds_alternative<Duration>(value) || std::holds_alternative<Bytes>(value))
         return Text{text_form(value)};
     return value;
-}
-
-// A row behaves as a mapping: when a name repeats, its last value counts.
-const Value* column_value(const Row& row, const std::string& column) {
-    for (auto it = row.rbegin(); it != row.rend(); ++it)
-        if (it->first == column) return &it->second;
-    return nullptr;
 }
 
 Value field_value(const FieldRule& rule, const Row& row) {

@@ -5,15 +5,16 @@
 
 namespace mlv::engine {
 
+std::string value_text(const config::Json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
 std::string text_field(const config::Json& record, const char* key, std::string_view fallback) {
     const auto found = record.find(key);
     if (found == record.end() || found->is_null()) {
         return std::string(fallback);
     }
-    if (found->is_string()) {
-        return found->get<std::string>();
-    }
-    return found->dump();
+    return value_text(*found);
 }
 
 bool truthy_field(const config::Json& record, const char* key) {

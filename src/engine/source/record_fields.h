@@ -8,6 +8,9 @@
 
 namespace mlv::engine {
 
+// A stored value as text: a text as it is, anything else as its JSON text.
+std::string value_text(const config::Json& value);
+
 // The key's text; `fallback` when the key is absent or null. A number or boolean
 // stored by hand gives its JSON text.
 std::string text_field(const config::Json& record, const char* key, std::string_view fallback = {});

@@ -36,10 +36,6 @@ constexpr int default_wait_seconds = 5;
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-std::string text_of(const Json& value) {
-    return value.is_string() ? value.get<std::string>() : value.dump();
-}
-
 // Only the exact text "No" skips a configuration; only the exact "Yes" (or no key) counts for the wait.
 bool published_is(const Json& api_conf, const char* expected, bool when_absent) {
     const auto it = api_conf.find("published");
@@ -50,16 +46,16 @@ bool published_is(const Json& api_conf, const char* expected, bool when_absent) 
 std::string describe(const Json& api_conf, std::size_t position, std::size_t count) {
     std::string out = "configuration [" + std::to_string(position) + "/" + std::to_string(count) + "]";
     const auto url = api_conf.find("url");
-    out += " url=" + (url == api_conf.end() ? std::string("(none)") : masked_url(text_of(*url)));
+    out += " url=" + (url == api_conf.end() ? std::string("(none)") : masked_url(value_text(*url)));
     const auto id = api_conf.find("_id");
-    if (id != api_conf.end()) out += " _id=" + text_of(*id);
+    if (id != api_conf.end()) out += " _id=" + value_text(*id);
     return out;
 }
 
 // A configuration is the same one while its _id and URL stay: a new URL starts afresh.
 std::string pause_key(const Json& api_conf) {
     const auto id = api_conf.find("_id");
-    return (id == api_conf.end() ? std::string() : text_of(*id)) + '\n' + stored_url(api_conf);
+    return (id == api_conf.end() ? std::string() : value_text(*id)) + '\n' + stored_url(api_conf);
 }
 
 // HH:MM:SS of the local time
@@ -96,7 +92,7 @@ void SyncEngine::report(const Json& api_conf, Outcome outcome, const std::string
     const auto id = api_conf.find("_id");
     const auto cursor = read_cursor(api_conf);
     try {
-        run_report_->finished(ConfigOutcome{id == api_conf.end() ? std::string() : text_of(*id),
+        run_report_->finished(ConfigOutcome{id == api_conf.end() ? std::string() : value_text(*id),
                                             masked_url(stored_url(api_conf)), outcome, detail, count.sent,
                                             count.waiting, cursor ? cursor->value : std::string()});
     } catch (const std::exception& e) {
@@ -294,7 +290,7 @@ Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string&
                           Count& count) {
     const Json started = api_conf;
     const auto url = api_conf.find("url");
-    log(position + " Processing API: " + (url == api_conf.end() ? std::string("No URL") : masked_url(text_of(*url))));
+    log(position + " Processing API: " + (url == api_conf.end() ? std::string("No URL") : masked_url(value_text(*url))));
     // The skip reads the URL as delivery will: null counts as empty.
     if (trim_blanks(stored_url(api_conf)).empty()) {
         log("Skipping: URL is empty.");

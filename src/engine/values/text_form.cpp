@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <string_view>
 #include <variant>
+
+#include "config/float_text.h"
 
 namespace mlv::engine {
 namespace {
@@ -42,43 +42,6 @@ void append_date(std::string& out, const Date& date) {
     append_number(out, date.month, 2);
     out += '-';
     append_number(out, date.day, 2);
-}
-
-// Shortest round-trip digits; fixed notation for decimal exponents -4 to 15, else
-// exponent notation with a signed two-digit-minimum exponent (1e-05, 1e+16).
-std::string float_text(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    std::array<char, 32> buffer{};
-    const auto end =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific).ptr;
-    const std::string_view scientific(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-    const auto e = scientific.find('e');
-    const int exponent = std::atoi(scientific.data() + e + 1);
-    if (exponent < -4 || exponent >= 16) return std::string(scientific);
-
-    const bool negative = scientific.front() == '-';
-    std::string digits;
-    for (const char c : scientific.substr(0, e))
-        if (c >= '0' && c <= '9') digits += c;
-    std::string out = negative ? "-" : "";
-    if (exponent < 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-exponent - 1), '0');
-        out += digits;
-        return out;
-    }
-    const auto whole_digits = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= whole_digits) {
-        out += digits;
-        out.append(whole_digits - digits.size(), '0');
-        out += ".0";
-    } else {
-        out.append(digits, 0, whole_digits);
-        out += '.';
-        out.append(digits, whole_digits);
-    }
-    return out;
 }
 
 // The server's digits with the column's scale: a missing leading zero or missing
@@ -174,7 +137,7 @@ struct TextForm {
     std::string operator()(const Text& text) const { return text.utf8; }
     std::string operator()(std::int64_t number) const { return std::to_string(number); }
     std::string operator()(std::uint64_t number) const { return std::to_string(number); }
-    std::string operator()(double number) const { return float_text(number); }
+    std::string operator()(double number) const { return config::float_text(number); }
     std::string operator()(const Decimal& decimal) const { return decimal_text(decimal); }
     std::string operator()(bool flag) const { return flag ? "True" : "False"; }
     std::string operator()(const Date& date) const {
