@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,7 +23,7 @@ struct ProgramRun {
 };
 
 ProgramRun run_program(const fs::path& config_dir) {
-    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "marlevo-sync";
+    const fs::path program = MLV_PROGRAM;
     ::setenv("MARLEVO_CONFIG_DIR", config_dir.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string command = program.string() + " --background 2>&1";
@@ -33,6 +35,17 @@ ProgramRun run_program(const fs::path& config_dir) {
     }
     const int status = ::pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string text_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class ProgramStart : public ::testing::Test {
@@ -51,16 +64,25 @@ TEST_F(ProgramStart, AFolderThatCannotBeCreatedEndsTheProgramWithAMessage) {
     const ProgramRun run = run_program(root_ / "plain-file" / "MarlevoSync");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("Cannot create the configuration folder"), std::string::npos) << run.output;
+    EXPECT_EQ(names_in(root_), std::set<std::string>{"plain-file"});
+    EXPECT_EQ(text_of(root_ / "plain-file"), "x");
 }
 
 TEST_F(ProgramStart, AnExistingFolderIsUsedAsItIs) {
     const fs::path folder = root_ / "MarlevoSync";
     fs::create_directories(folder);
-    std::ofstream(folder / "installation.json")
-        << R"({"resolver_endpoints": ["127.0.0.1", "127.0.0.1", "127.0.0.1"], "resolution_host": "localhost",
+    const std::string settings =
+        R"({"resolver_endpoints": ["127.0.0.1", "127.0.0.1", "127.0.0.1"], "resolution_host": "localhost",
               "probe_url": "http://127.0.0.1:9/generate_204"})";
+    std::ofstream(folder / "installation.json") << settings;
     const ProgramRun run = run_program(folder);
     EXPECT_EQ(run.status, 0) << run.output;
+    // Nothing added or rewritten; the settings, which may hold the key pass phrase,
+    // become readable by the owner only.
+    EXPECT_EQ(names_in(folder), std::set<std::string>{"installation.json"});
+    EXPECT_EQ(text_of(folder / "installation.json"), settings);
+    EXPECT_EQ(fs::status(folder / "installation.json").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace
