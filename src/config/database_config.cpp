@@ -1,5 +1,6 @@
 #include <map>
 
+#include "config/database_defaults.h"
 #include "config/record_fields.h"
 
 namespace mlv::config {
@@ -11,15 +12,16 @@ const Field<D> database_fields[] = {
     // key, kind, member, engine default, database tab default
     {"db_type", Kind::text, &D::db_type, "", "MySQL"},
     {"host", Kind::text, &D::host, "localhost", "localhost"},
-    {"port", Kind::whole, &D::port, 3306, 3306},
+    {"port", Kind::whole, &D::port, mysql_default_port, mysql_default_port},
     {"user", Kind::text, &D::user, "", ""},
     {"password", Kind::text, &D::password, "", ""},
     {"database", Kind::text, &D::database, "", ""},
-    {"driver", Kind::text, &D::driver, "{ODBC Driver 17 for SQL Server}", "{ODBC Driver 17 for SQL Server}"},
+    {"driver", Kind::text, &D::driver, std::string(default_sql_server_driver), std::string(default_sql_server_driver)},
 };
 
 // The engine connects to the database type's own port when none is stored.
-const std::map<std::string, int> engine_default_ports = {{"MySQL", 3306}, {"SQL Server", 1433}};
+const std::map<std::string, int> engine_default_ports = {{"MySQL", mysql_default_port},
+                                                                {"SQL Server", sql_server_default_port}};
 
 }  // namespace
 

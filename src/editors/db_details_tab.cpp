@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "config/database_defaults.h"
 #include "config/protection.h"
 #include "config/records.h"
 #include "editors/choice_box.h"
@@ -60,7 +61,7 @@ void DatabaseDetailsTab::build_form() {
     grid->addWidget(form_.db_type, 0, 1, Qt::AlignLeft);
 
     form_.host = mlvutil::create_labeled_entry(*grid, QStringLiteral("Host:"), QStringLiteral("localhost"), 1).entry;
-    form_.port = mlvutil::create_labeled_entry(*grid, QStringLiteral("Port:"), QStringLiteral("3306"), 2, 0,
+    form_.port = mlvutil::create_labeled_entry(*grid, QStringLiteral("Port:"), QString::number(config::mysql_default_port), 2, 0,
                                                Qt::AlignRight, 10)
                      .entry;
     form_.user = mlvutil::create_labeled_entry(*grid, QStringLiteral("User:"), QString(), 3).entry;
@@ -142,7 +143,7 @@ config::Json DatabaseDetailsTab::export_config() const {
 
 void DatabaseDetailsTab::_on_type_change() {
     const bool mysql_type = is_mysql();
-    form_.port->setText(mysql_type ? QStringLiteral("3306") : QStringLiteral("1433"));
+    form_.port->setText(QString::number(mysql_type ? config::mysql_default_port : config::sql_server_default_port));
     show_driver_row(!mysql_type);
 }
 

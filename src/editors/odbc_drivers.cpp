@@ -1,45 +1,20 @@
 #include "editors/odbc_drivers.h"
 
 #include <array>
-#include <memory>
 #include <stdexcept>
 
-#ifdef _WIN32
-#include <windows.h>  // the ODBC headers use its types
-#endif
-#include <sql.h>
-#include <sqlext.h>
-
+#include "config/database_defaults.h"
 #include "editors/form_text.h"
+#include "engine/source/odbc_handle.h"
 
 namespace mlv::editors {
-namespace {
-
-struct EnvFree {
-    void operator()(SQLHENV env) const { SQLFreeHandle(SQL_HANDLE_ENV, env); }
-};
-using EnvHandle = std::unique_ptr<std::remove_pointer_t<SQLHENV>, EnvFree>;
-
-EnvHandle allocate_env() {
-    SQLHENV env = SQL_NULL_HENV;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
-        throw std::runtime_error("cannot allocate an ODBC environment");
-    }
-    EnvHandle owned(env);
-    if (!SQL_SUCCEEDED(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
-        throw std::runtime_error("cannot select ODBC version 3");
-    }
-    return owned;
-}
-
-}  // namespace
 
 QString default_sql_server_driver() {
-    return QStringLiteral("{ODBC Driver 17 for SQL Server}");
+    return to_qstring(std::string(config::default_sql_server_driver));
 }
 
 std::vector<std::string> odbc_driver_names() {
-    const EnvHandle env = allocate_env();
+    const auto env = engine::odbc_environment();
     std::vector<std::string> names;
     std::array<SQLCHAR, 512> description{};
     std::array<SQLCHAR, 2048> attributes{};
@@ -47,7 +22,7 @@ std::vector<std::string> odbc_driver_names() {
     SQLSMALLINT attributes_length = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
     for (;;) {
-        const SQLRETURN rc = SQLDrivers(env.get(), direction, description.data(), description.size(),
+        const SQLRETURN rc = SQLDrivers(env->get(), direction, description.data(), description.size(),
                                         &description_length, attributes.data(), attributes.size(),
                                         &attributes_length);
         if (rc == SQL_NO_DATA) {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "config/database_defaults.h"
 #include "config/protection.h"
 #include "engine/source/mysql_connection.h"
 #include "engine/source/odbc_connection.h"
@@ -12,8 +13,6 @@
 
 namespace mlv::engine {
 namespace {
-
-constexpr long long kMySqlPort = 3306;
 
 MySqlTarget mysql_target(const config::Json& plain, long long port) {
     // Connector/C would cut a larger number down to some other port.
@@ -30,14 +29,14 @@ std::unique_ptr<Connection> _connect(const config::Json& db_conf, Logger& log,
                                      const config::InstallationSettings& settings) {
     const config::Json plain = mlvutil::decrypt_dict(db_conf);
     const auto stored_port = plain.find("port");
-    const auto port = stored_port == plain.end() ? std::optional<long long>(kMySqlPort) : whole_number(*stored_port);
+    const auto port = stored_port == plain.end() ? std::optional<long long>(config::mysql_default_port) : whole_number(*stored_port);
     if (!port) {
         log.log("Invalid DB port. Falling back to default.");
     }
     const Timeouts timeouts{settings.db_connect_timeout, settings.db_query_timeout};
     const std::string type = text_field(plain, "db_type");
     if (type == "MySQL") {
-        return open_mysql(mysql_target(plain, port.value_or(kMySqlPort)), timeouts);
+        return open_mysql(mysql_target(plain, port.value_or(config::mysql_default_port)), timeouts);
     }
     if (type == "SQL Server") {
         return open_odbc(odbc_connection_string(plain), timeouts);

@@ -4,13 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "config/database_defaults.h"
 #include "engine/source/connection.h"
 
 namespace mlv::engine {
 
 struct MySqlTarget {
     std::string host;
-    unsigned int port = 3306;
+    unsigned int port = config::mysql_default_port;
     std::string user;
     std::string password;
     std::string database;  // empty opens none

@@ -70,9 +70,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Connection> open_odbc(const std::string& connection_string, const Timeouts& timeouts) {
-    auto environment = std::make_unique<OdbcHandle>(SQL_HANDLE_ENV, nullptr);
-    environment->check(
-        SQLSetEnvAttr(environment->get(), SQL_ATTR_ODBC_VERSION, integer_attribute(SQL_OV_ODBC3), 0));
+    auto environment = odbc_environment();
     auto connection = std::make_unique<OdbcHandle>(SQL_HANDLE_DBC, environment->get());
     if (timeouts.connect_seconds > 0) {
         connection->check(SQLSetConnectAttrW(connection->get(), SQL_ATTR_LOGIN_TIMEOUT,

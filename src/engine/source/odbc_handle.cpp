@@ -14,6 +14,13 @@ OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
     }
 }
 
+std::unique_ptr<OdbcHandle> odbc_environment() {
+    auto environment = std::make_unique<OdbcHandle>(SQL_HANDLE_ENV, nullptr);
+    environment->check(
+        SQLSetEnvAttr(environment->get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0));
+    return environment;
+}
+
 OdbcHandle::~OdbcHandle() {
     SQLFreeHandle(type_, handle_);
 }

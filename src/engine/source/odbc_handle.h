@@ -7,6 +7,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace mlv::engine {
@@ -32,5 +33,8 @@ private:
     SQLSMALLINT type_;
     SQLHANDLE handle_ = SQL_NULL_HANDLE;
 };
+
+// An environment handle for ODBC 3 (listing drivers, opening connections).
+std::unique_ptr<OdbcHandle> odbc_environment();
 
 }  // namespace mlv::engine
