@@ -1,10 +1,15 @@
 #include "resolver_stand_in.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -15,6 +20,28 @@ namespace mlv::test {
 namespace {
 
 constexpr int resolver_port = 53;
+
+#ifdef _WIN32
+// Winsock is set up once for the test process and stays up until it ends.
+void start_sockets() {
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) throw std::runtime_error("Winsock could not be set up");
+}
+void close_socket(ResolverStandIn::Socket socket) { closesocket(socket); }
+void stop_blocking(ResolverStandIn::Socket socket) {
+    u_long on = 1;
+    ioctlsocket(socket, FIONBIO, &on);
+}
+std::string last_error() { return "Winsock error " + std::to_string(WSAGetLastError()); }
+#else
+void start_sockets() {}
+void close_socket(ResolverStandIn::Socket socket) { close(socket); }
+void stop_blocking(ResolverStandIn::Socket socket) { fcntl(socket, F_SETFL, O_NONBLOCK); }
+std::string last_error() { return std::strerror(errno); }
+#endif
 
 sockaddr_in endpoint(const std::string& address) {
     sockaddr_in where{};
@@ -34,14 +61,15 @@ std::string unused_loopback_address() {
 }
 
 ResolverStandIn::ResolverStandIn(Mode mode) : address_(unused_loopback_address()) {
+    start_sockets();
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     const sockaddr_in where = endpoint(address_);
     if (bind(listener_, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0)
-        throw std::runtime_error("cannot bind " + address_ + ":53 (" + std::strerror(errno) +
+        throw std::runtime_error("cannot bind " + address_ + ":53 (" + last_error() +
                                  "); these tests need root or CAP_NET_BIND_SERVICE");
     // With a backlog of 0 one queued connection fills the queue; later SYNs are dropped.
     if (listen(listener_, mode == Mode::silent ? 0 : 16) != 0) throw std::runtime_error("listen failed");
-    fcntl(listener_, F_SETFL, O_NONBLOCK);
+    stop_blocking(listener_);
     if (mode == Mode::silent) {
         filler_ = socket(AF_INET, SOCK_STREAM, 0);
         if (connect(filler_, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0)
@@ -50,13 +78,13 @@ ResolverStandIn::ResolverStandIn(Mode mode) : address_(unused_loopback_address()
 }
 
 ResolverStandIn::~ResolverStandIn() {
-    if (filler_ >= 0) close(filler_);
-    close(listener_);
+    if (filler_ != no_socket) close_socket(filler_);
+    close_socket(listener_);
 }
 
 int ResolverStandIn::connections_made() {
     int made = 0;
-    for (int accepted; (accepted = accept(listener_, nullptr, nullptr)) >= 0; ++made) close(accepted);
+    for (Socket accepted; (accepted = accept(listener_, nullptr, nullptr)) != no_socket; ++made) close_socket(accepted);
     return made;
 }
 

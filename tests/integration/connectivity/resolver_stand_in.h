@@ -2,6 +2,7 @@
 // TCP endpoints on port 53 of random 127.x.y.z addresses, standing in for public DNS
 // resolvers. Random addresses keep parallel test runs apart.
 
+#include <cstdint>
 #include <string>
 
 namespace mlv::test {
@@ -16,6 +17,13 @@ public:
         silent,     // the accept queue is full: new connections get no answer at all
     };
 
+#ifdef _WIN32
+    using Socket = std::uintptr_t;  // Winsock's SOCKET
+#else
+    using Socket = int;
+#endif
+    static constexpr Socket no_socket = static_cast<Socket>(-1);
+
     explicit ResolverStandIn(Mode mode);
     ~ResolverStandIn();
     ResolverStandIn(const ResolverStandIn&) = delete;
@@ -27,8 +35,8 @@ public:
 
 private:
     std::string address_;
-    int listener_ = -1;
-    int filler_ = -1;
+    Socket listener_ = no_socket;
+    Socket filler_ = no_socket;
 };
 
 }  // namespace mlv::test

@@ -1,5 +1,7 @@
 // On Windows, TLS verification trusts what the system's certificate store trusts.
 
+// Before windows.h, whose older socket header would clash with the one the HTTP server uses.
+#include <winsock2.h>
 #include <windows.h>
 #include <wincrypt.h>
 

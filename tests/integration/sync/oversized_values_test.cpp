@@ -14,6 +14,7 @@
 
 #include "config/protection.h"
 #include "engine/sync/sync_engine.h"
+#include "support/environment.h"
 #include "support/service_env.h"
 #include "sync_fixture.h"
 
@@ -148,7 +149,7 @@ void expect_whole_in_every_body_form(const Json& db_conf) {
 
 class OversizedValues : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { setenv("MARLEVO_CONFIG_DIR", test::config_dir().c_str(), 1); }
+    static void SetUpTestSuite() { test::set_env("MARLEVO_CONFIG_DIR", test::config_dir().string()); }
 };
 
 TEST_F(OversizedValues, ArriveWholeFromMariaDb) {

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +19,7 @@
 #include "engine/sync/preview.h"
 #include "engine/sync/status_recorder.h"
 #include "engine/sync/sync_engine.h"
+#include "support/environment.h"
 #include "support/loopback_http_server.h"
 #include "sync_fixture.h"
 
@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 
 class RunStatusTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { setenv("MARLEVO_CONFIG_DIR", test::config_dir().c_str(), 1); }
+    static void SetUpTestSuite() { test::set_env("MARLEVO_CONFIG_DIR", test::config_dir().string()); }
 
     void SetUp() override { std::filesystem::remove(status_file); }
 

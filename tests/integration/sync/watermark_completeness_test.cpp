@@ -3,7 +3,9 @@
 // through ODBC, a SQLite file standing in for SQL Server. Then month tables across
 // midnight on the 1st, with late punches in last month's table.
 
+#ifndef _WIN32
 #include <sqlite3.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "config/filter_merge.h"
 #include "config/protection.h"
 #include "engine/sync/sync_engine.h"
+#include "support/environment.h"
 #include "support/service_env.h"
 #include "sync_fixture.h"
 
@@ -173,7 +176,7 @@ Json api_conf(const Receiver& receiver, const std::string& table, const Json& li
 
 class WatermarkCompleteness : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { setenv("MARLEVO_CONFIG_DIR", test::config_dir().c_str(), 1); }
+    static void SetUpTestSuite() { test::set_env("MARLEVO_CONFIG_DIR", test::config_dir().string()); }
 
     // Waves of rows, each run until idle; every row must arrive exactly once and the
     // watermark end on the last value.
@@ -223,6 +226,8 @@ TEST_F(WatermarkCompleteness, MariaDbEveryKindTiePatternAndLimit) {
     }
 }
 
+// The Windows build has no SQLite library to write the stand-in's file with.
+#ifndef _WIN32
 TEST_F(WatermarkCompleteness, OdbcEveryKindAndTiePattern) {
     const auto file = std::filesystem::temp_directory_path() / ("mlv-complete-" + std::to_string(::getpid()) + ".db");
     // The stand-in keeps date-times as text with milliseconds.
@@ -260,6 +265,7 @@ TEST_F(WatermarkCompleteness, OdbcEveryKindAndTiePattern) {
     }
     std::filesystem::remove(file);
 }
+#endif
 
 // A month's table restarts its ids at 1; punches written late into last month's table
 // still arrive during the first days of the new month.
