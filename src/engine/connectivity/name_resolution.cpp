@@ -11,6 +11,9 @@
 namespace mlv::engine {
 
 bool resolves_to_ipv4(const std::string& host) {
+    // Windows answers an empty name with the machine's own addresses, which says
+    // nothing about the network.
+    if (host.empty()) return false;
     // The system resolver needs the socket layer set up (Winsock), which libcurl's
     // global set-up does once per process.
     try {

@@ -51,9 +51,31 @@ protected:
     fs::path dir_;
 };
 
-// Opens `path` the way another program would, with the given sharing.
-HANDLE hold(const fs::path& path, DWORD share) {
-    return ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+// `path` opened the way another program would, with the given sharing, until closed;
+// a failing test closes it too, so that the folder can still be removed.
+class Holder {
+public:
+    Holder(const fs::path& path, DWORD share)
+        : handle_(::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr)) {}
+    ~Holder() { close(); }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    bool holds() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void close() {
+        if (holds()) ::CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+bool has_bare_lf(const std::string& text) {
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        if (at == 0 || text[at - 1] != '\r') return true;
+    }
+    return false;
 }
 
 TEST_F(StoredFiles, JsonFilesAndTheLogUseCrLfLineEnds) {
@@ -61,7 +83,7 @@ TEST_F(StoredFiles, JsonFilesAndTheLogUseCrLfLineEnds) {
     mlv::config::save_json(file, Json{{"auto_enabled", true}, {"interval_min", 5}});
     const std::string text = read(file);
     EXPECT_NE(text.find("{\r\n"), std::string::npos) << text;
-    EXPECT_EQ(text.find('\n'), text.find("\r\n")) << "a bare LF";
+    EXPECT_FALSE(has_bare_lf(text)) << text;
     EXPECT_EQ(mlv::config::load_json(file, Json()).at("interval_min"), 5);
 
     mlv::config::append_log("first");
@@ -69,15 +91,16 @@ TEST_F(StoredFiles, JsonFilesAndTheLogUseCrLfLineEnds) {
     const std::string log = read(mlv::config::config_file("sync.log"));
     EXPECT_TRUE(log.ends_with("second\r\n")) << log;
     EXPECT_NE(log.find("first\r\n"), std::string::npos) << log;
+    EXPECT_FALSE(has_bare_lf(log)) << log;
 }
 
 TEST_F(StoredFiles, ReplacingWorksWhileAReaderSharesDeletion) {
     const fs::path file = mlv::config::config_file("api_config.json");
     mlv::config::save_json(file, Json::array({Json{{"_id", "1"}}}));
-    const HANDLE reader = hold(file, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    Holder reader(file, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_TRUE(reader.holds());
     mlv::config::save_json(file, Json::array({Json{{"_id", "2"}}}));
-    ::CloseHandle(reader);
+    reader.close();
     EXPECT_EQ(mlv::config::load_json(file, Json()).at(0).at("_id"), "2");
     EXPECT_TRUE(only_file_is(file));
 }
@@ -85,11 +108,11 @@ TEST_F(StoredFiles, ReplacingWorksWhileAReaderSharesDeletion) {
 TEST_F(StoredFiles, ReplacingWaitsForABriefHolderWithoutDeleteSharing) {
     const fs::path file = mlv::config::config_file("api_config.json");
     mlv::config::save_json(file, Json::array({Json{{"_id", "1"}}}));
-    const HANDLE holder = hold(file, FILE_SHARE_READ);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    std::thread release([holder] {
+    Holder holder(file, FILE_SHARE_READ);
+    ASSERT_TRUE(holder.holds());
+    std::thread release([&holder] {
         std::this_thread::sleep_for(200ms);
-        ::CloseHandle(holder);
+        holder.close();
     });
     mlv::config::save_json(file, Json::array({Json{{"_id", "2"}}}));
     release.join();
@@ -101,10 +124,10 @@ TEST_F(StoredFiles, AFileHeldThroughoutKeepsItsOldContentAndNoTemporaryIsLeft) {
     const fs::path file = mlv::config::config_file("db_config.json");
     mlv::config::save_json(file, Json{{"user", "old"}});
     const std::string old_text = read(file);
-    const HANDLE holder = hold(file, FILE_SHARE_READ);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    Holder holder(file, FILE_SHARE_READ);
+    ASSERT_TRUE(holder.holds());
     EXPECT_THROW(mlv::config::save_json(file, Json{{"user", "new"}}), std::runtime_error);
-    ::CloseHandle(holder);
+    holder.close();
     EXPECT_EQ(read(file), old_text);
     EXPECT_TRUE(only_file_is(file));
 }
