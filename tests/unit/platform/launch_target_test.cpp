@@ -1,4 +1,5 @@
 // Launch targets and the XDG autostart entries that carry them.
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,34 @@ TEST(DesktopEntry, StartsAProgramOnlyWithACommandThatIsNotHidden) {
     for (const auto& [text, starts] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(mlv::platform::entry_starts_program(text), starts);
+    }
+}
+
+}  // namespace
+#else
+namespace {
+
+// The Run key's value: the path in double quotes (file names cannot hold one) and
+// nothing escaped inside, as the system splits it; text in UTF-8.
+TEST(LaunchTarget, QuotesTheProgramForTheRunKey) {
+    const struct {
+        const wchar_t* program;
+        bool build_tree;
+        const char* target;
+    } cases[] = {
+        {L"C:\\Marlevo\\marlevo-sync.exe", false, R"("C:\Marlevo\marlevo-sync.exe")"},
+        {L"C:\\Program Files\\Marlevo Sync\\marlevo-sync.exe", false,
+         R"("C:\Program Files\Marlevo Sync\marlevo-sync.exe")"},
+        {L"D:\\src\\build\\bin\\marlevo-sync.exe", true, R"("D:\src\build\bin\marlevo-sync.exe" --background)"},
+        // Kept as they are: the value is not expanded and no shell reads it.
+        {L"C:\\100% sure & ready\\a^b\\marlevo-sync.exe", false,
+         R"("C:\100% sure & ready\a^b\marlevo-sync.exe")"},
+        {L"\\\\server\\share\\Zo\u00eb \u65e5\u672c\\marlevo-sync.exe", false,
+         "\"\\\\server\\share\\Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC\\marlevo-sync.exe\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(mlv::platform::launch_target_for(std::filesystem::path(c.program), c.build_tree), c.target);
     }
 }
 
