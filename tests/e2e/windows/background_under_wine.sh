@@ -29,6 +29,8 @@ fail() {
   exit 1
 }
 windows_path() { echo "Z:${1//\//\\}"; }
+# Whether a line break of the file lacks its CR (a JSON file's last line has no break).
+has_bare_lf() { [ "$(tr -cd '\n' <"$1" | wc -c)" != "$(grep -c $'\r$' "$1")" ]; }
 wait_for() {  # wait_for SECONDS COMMAND...: polls until COMMAND succeeds
   local deadline=$((SECONDS + $1))
   shift
@@ -79,9 +81,10 @@ wait_for 30 grep -q '"Id": "3"' "$config/api_config.json" || fail "the watermark
 
 # Saved by the Windows program: CR LF line ends, unknown keys kept; readable by both.
 grep -q $'\r$' "$config/api_config.json" || fail "api_config.json without CR LF"
-if grep -q $'[^\r]$' "$config/api_config.json"; then fail "api_config.json with a bare LF"; fi
+if has_bare_lf "$config/api_config.json"; then fail "api_config.json with a bare LF"; fi
 grep -q '"kept": "unknown key"' "$config/api_config.json" || fail "an unknown key was dropped"
 grep -q $'\r$' "$config/sync.log" || fail "sync.log without CR LF"
+if has_bare_lf "$config/sync.log"; then fail "sync.log with a bare LF"; fi
 
 # Ctrl+C (Wine hands SIGINT to the console control handler) ends with status 0.
 kill -INT "$program_pid"
@@ -96,7 +99,9 @@ expected=$'Marlevo HRMS Attendance Sync started in background mode (Auto Sync).\
 installed=$work/installed
 mkdir -p "$installed"
 cp "$program" "$installed/marlevo-sync.exe"
-out=$(ProgramData=$(windows_path "$work/programdata") wine "$installed/marlevo-sync.exe" --background | tr -d '\r')
+# Wine sets %ProgramData% from its registry whatever the environment holds: cmd sets it.
+out=$(wine cmd /c "set ProgramData=$(windows_path "$work/programdata")&& $(windows_path "$installed/marlevo-sync.exe") --background" |
+  tr -d '\r')
 [ "$out" = "Auto sync disabled. Exiting background mode." ] || fail "unexpected output: $out"
 [ -d "$work/programdata/MarlevoSync" ] || fail "%ProgramData%\\MarlevoSync was not created"
 echo "background mode under Wine: passed"
