@@ -7,8 +7,12 @@ namespace {
 
 HANDLE termination_event = nullptr;
 
+// The waiting thread ends the process with status 0. After a console close, logoff or
+// shutdown event the system ends the process, with another status, as soon as the
+// handler returns: so it never does.
 BOOL WINAPI on_console_event(DWORD) {
     SetEvent(termination_event);
+    Sleep(INFINITE);
     return TRUE;
 }
 
