@@ -236,6 +236,13 @@ void forget_key() {
     opened_key().forget();
 }
 
+void encrypt_dict(Json& record) {
+    for (const char* key : {"user", "password"}) {
+        const auto found = record.find(key);
+        if (found != record.end() && found->is_string()) *found = encrypt_value(found->get<std::string>());
+    }
+}
+
 Json decrypt_dict(const Json& data) {
     Json copy = data;
     if (!copy.is_object()) {

@@ -29,6 +29,10 @@ std::string encrypt_value(const std::string& value);
 // Never throws: any failure gives empty text.
 std::string decrypt_value(const std::string& encrypted_value);
 
+// A DatabaseConfig record's text `user` and `password` protected, in place. Throws
+// std::runtime_error when the key is unavailable.
+void encrypt_dict(mlv::config::Json& record);
+
 // A copy of a DatabaseConfig record with non-empty `user` and `password` unprotected.
 mlv::config::Json decrypt_dict(const mlv::config::Json& data);
 

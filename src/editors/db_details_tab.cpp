@@ -120,7 +120,7 @@ void DatabaseDetailsTab::load(const config::Json& data) {
     show_driver_row(!is_mysql());
 }
 
-config::Json DatabaseDetailsTab::export_config() const {
+config::Json DatabaseDetailsTab::plain_record() const {
     const QString port_text = form_.port->text();
     long long port = 0;
     if (!port_text.isEmpty()) {
@@ -134,10 +134,16 @@ config::Json DatabaseDetailsTab::export_config() const {
     record["db_type"] = to_std(form_.db_type->text());
     record["host"] = to_std(form_.host->text().trimmed());
     record["port"] = port;
-    record["user"] = mlvutil::encrypt_value(to_std(form_.user->text().trimmed()));
-    record["password"] = mlvutil::encrypt_value(to_std(form_.password->text()));
+    record["user"] = to_std(form_.user->text().trimmed());
+    record["password"] = to_std(form_.password->text());
     record["database"] = to_std(form_.database->text().trimmed());
     record["driver"] = to_std(form_.driver->text().trimmed());
+    return record;
+}
+
+config::Json DatabaseDetailsTab::export_config() const {
+    config::Json record = plain_record();
+    mlvutil::encrypt_dict(record);
     return record;
 }
 
@@ -169,7 +175,7 @@ void DatabaseDetailsTab::_save() {
 
 void DatabaseDetailsTab::_test_connection() {
     try {
-        const config::Json record = mlvutil::decrypt_dict(export_config());
+        const config::Json record = plain_record();
         if (is_mysql()) {
             probe_mysql(record);
             dialogs_.info(this, QStringLiteral("Success"), QStringLiteral("✅ MySQL Connection Successful!"));

@@ -47,8 +47,12 @@ public:
     // Fills the form from a stored DatabaseConfig (an empty object when there is none).
     void load(const config::Json& data);
 
-    // A fresh DatabaseConfig with the credentials protected anew. Throws
-    // std::invalid_argument when the port is neither empty nor a whole number, and
+    // The form as a DatabaseConfig with the credentials in clear, for a caller that
+    // protects them on its own thread. Throws std::invalid_argument when the port is
+    // neither empty nor a whole number.
+    config::Json plain_record() const;
+
+    // plain_record() with the credentials protected anew; also throws
     // std::runtime_error when a credential cannot be protected.
     config::Json export_config() const;
 

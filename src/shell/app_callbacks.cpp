@@ -3,11 +3,11 @@
 
 #include "config/app_title.h"
 #include "config/config_dir.h"
+#include "config/protection.h"
 #include "editors/api_tab.h"
 #include "editors/db_details_tab.h"
 #include "editors/dialogs.h"
 #include "shell/app.h"
-#include "shell/db_form_record.h"
 #include "shell/ui_thread.h"
 
 namespace mlv::shell {
@@ -19,9 +19,9 @@ config::Json App::get_db_conf() {
     // here, so that a run does not hold up the window.
     config::Json record = call_on_ui_thread(this, [this] {
         if (auto saved = db_file_.load_if_changed(config::Json::object())) db_tab_->load(*saved);
-        return read_db_form(*db_tab_);
+        return db_tab_->plain_record();
     });
-    protect_credentials(record);
+    mlvutil::encrypt_dict(record);
     return record;
 }
 

@@ -3,11 +3,11 @@
 #include <QMetaObject>
 
 #include "config/installation.h"
+#include "config/protection.h"
 #include "editors/db_details_tab.h"
 #include "engine/source/dynamic_table.h"
 #include "engine/sync/preview.h"
 #include "shell/app.h"
-#include "shell/db_form_record.h"
 #include "shell/tray.h"
 
 namespace mlv::shell {
@@ -26,8 +26,8 @@ void App::_announce_run_status(const std::string& title, const std::string& mess
 // The credentials go through the protection a run's get_db_conf gives them, so that
 // the preview connects exactly as the run will.
 std::string App::_preview(const config::Json& api_conf) {
-    config::Json db_conf = read_db_form(*db_tab_);
-    protect_credentials(db_conf);
+    config::Json db_conf = db_tab_->plain_record();
+    mlvutil::encrypt_dict(db_conf);
     return engine::preview_text(engine::preview_configuration(db_conf, api_conf, config::read_installation_settings(),
                                                               engine::local_today()));
 }

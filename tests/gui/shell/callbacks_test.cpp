@@ -9,7 +9,6 @@
 #include "editors/api_tab.h"
 #include "editors/choice_box.h"
 #include "editors/db_details_tab.h"
-#include "shell/db_form_record.h"
 #include "shell_fixture.h"
 
 namespace mlv::test {
@@ -151,11 +150,11 @@ TEST_F(CallbacksTest, FormReadForTheEngineMatchesTheTabsExport) {
         form.password->setText(QString::fromUtf8(c.password));
         form.database->setText(QStringLiteral(" mlv "));
         form.driver->set_text(QStringLiteral(" {SQLite3} "));
-        EXPECT_EQ(shell::read_db_form(*window.db_tab()), mlvutil::decrypt_dict(window.db_tab()->export_config()))
+        EXPECT_EQ(window.db_tab()->plain_record(), mlvutil::decrypt_dict(window.db_tab()->export_config()))
             << c.db_type << c.port;
     }
     form.port->setText(QStringLiteral("12a"));
-    EXPECT_THROW(shell::read_db_form(*window.db_tab()), std::invalid_argument);
+    EXPECT_THROW(window.db_tab()->plain_record(), std::invalid_argument);
     EXPECT_THROW(window.db_tab()->export_config(), std::invalid_argument);
 }
 
