@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared shell helpers for the scripts; source it.
 
 free_port() {
