@@ -67,8 +67,12 @@ Json mapping_config(const std::string& content_type, const std::string& batch_mo
     for (const char* column : {"Id", "UserId", "logDate", "DeviceName", "Amount", "Temperature"})
         mapping[std::string("f_") + column] = column;
     mapping["source"] = "'HRMS'";
-    return Json{{"url", server().url("/api")}, {"method", "POST"}, {"content_type", content_type},
-                {"batch_mode", batch_mode}, {"timeout", 30}, {"field_mapping", mapping},
+    return Json{{"url", server().url("/api")},
+                {"method", "POST"},
+                {"content_type", content_type},
+                {"batch_mode", batch_mode},
+                {"timeout", 30},
+                {"field_mapping", mapping},
                 {"headers", "Authorization: Bearer bench-token"}};
 }
 

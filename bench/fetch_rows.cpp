@@ -55,8 +55,7 @@ public:
         setenv("MARLEVO_CONFIG_DIR", folder_.c_str(), 1);
         const engine::MySqlTarget where = target();
         std::ofstream(folder_ / "client.cnf") << "[client]\nhost=" << where.host << "\nport=" << where.port
-                                              << "\nuser=" << where.user << "\npassword=\"" << where.password
-                                              << "\"\n";
+                                              << "\nuser=" << where.user << "\npassword=\"" << where.password << "\"\n";
         make_table(where);
     }
     ~Setup() { std::filesystem::remove_all(folder_); }

@@ -28,24 +28,25 @@ double seconds_between(Clock::time_point from, Clock::time_point to) {
 int main() {
     mlv::config::get_config_dir();
     const Json db = mlv::config::load_json(mlv::config::config_file("db_config.json"), Json::object());
-    std::vector<Json> apis =
-        mlv::config::read_api_config_sequence(mlv::config::load_json(mlv::config::config_file("api_config.json"), Json::object()));
+    std::vector<Json> apis = mlv::config::read_api_config_sequence(
+        mlv::config::load_json(mlv::config::config_file("api_config.json"), Json::object()));
 
     std::mutex mutex;
     Clock::time_point fetched, built, delivered;
-    mlv::engine::SyncEngine engine(
-        [&] { return db; }, [&] { return apis; },
-        [&](const std::string& message) {
-            const auto now = Clock::now();
-            std::lock_guard lock(mutex);
-            if (message.starts_with("Fetched ")) fetched = now;
-            if (message.find("] Built ") != std::string::npos) built = now;
-            if (message.starts_with("Successfully sent") || message.starts_with("Batch API")) delivered = now;
-            if (message.starts_with("Sync error") || message.starts_with("API Error")) std::cerr << message << '\n';
-        },
-        [&](const std::vector<Json>& given, const std::vector<Json>& started) {
-            mlv::config::merge_last_run_filters(apis, given, started);
-        });
+    mlv::engine::SyncEngine engine([&] { return db; }, [&] { return apis; },
+                                   [&](const std::string& message) {
+                                       const auto now = Clock::now();
+                                       std::lock_guard lock(mutex);
+                                       if (message.starts_with("Fetched ")) fetched = now;
+                                       if (message.find("] Built ") != std::string::npos) built = now;
+                                       if (message.starts_with("Successfully sent") || message.starts_with("Batch API"))
+                                           delivered = now;
+                                       if (message.starts_with("Sync error") || message.starts_with("API Error"))
+                                           std::cerr << message << '\n';
+                                   },
+                                   [&](const std::vector<Json>& given, const std::vector<Json>& started) {
+                                       mlv::config::merge_last_run_filters(apis, given, started);
+                                   });
 
     // A continuously syncing process has opened the data key in its first run and keeps
     // it. One untimed pair brings this process there; the timed pair that follows costs

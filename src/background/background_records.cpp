@@ -33,18 +33,17 @@ void BackgroundRecords::take_back(const std::vector<Json>& given, const std::vec
 }
 
 engine::SyncEngine background_engine(BackgroundRecords& records, engine::SyncEngine::StatusSink sink) {
-    return engine::SyncEngine([&records] { return records.db_conf(); },
-                              [&records] { return records.api_confs(); }, std::move(sink),
+    return engine::SyncEngine([&records] { return records.db_conf(); }, [&records] { return records.api_confs(); },
+                              std::move(sink),
                               [&records](const std::vector<Json>& given, const std::vector<Json>& started) {
                                   records.take_back(given, started);
                               });
 }
 
 engine::StatusRecorder status_recorder(engine::SyncEngine& engine) {
-    return engine::StatusRecorder(config::config_file(config::sync_status_file),
-                                  [&engine](const std::string& title, const std::string& message) {
-                                      engine.log(title + ": " + message);
-                                  });
+    return engine::StatusRecorder(
+        config::config_file(config::sync_status_file),
+        [&engine](const std::string& title, const std::string& message) { engine.log(title + ": " + message); });
 }
 
 }  // namespace mlv::background

@@ -15,9 +15,8 @@ int run_once_mode() {
         return 1;
     }
     BackgroundRecords records;
-    engine::SyncEngine engine = background_engine(records, [](const std::string& message) {
-        std::cout << message << '\n';
-    });
+    engine::SyncEngine engine = background_engine(records,
+                                                  [](const std::string& message) { std::cout << message << '\n'; });
     engine::StatusRecorder status = status_recorder(engine);
     engine.set_run_report(&status);
     const bool succeeded = engine.run_once();

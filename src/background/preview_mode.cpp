@@ -17,8 +17,8 @@ namespace mlv::background {
 int run_preview_mode(const std::string& number) {
     using config::Json;
     // Read as they are: a preview completes nothing in the files (no _id written back).
-    const std::vector<Json> api_confs =
-        config::read_api_config_sequence(config::load_json(config::config_file("api_config.json"), Json::object()));
+    const std::vector<Json> api_confs = config::read_api_config_sequence(
+        config::load_json(config::config_file("api_config.json"), Json::object()));
     const auto position = engine::whole_number(Json(number));
     if (!position || *position < 1 || static_cast<std::size_t>(*position) > api_confs.size()) {
         std::cerr << "--preview takes the number of an API configuration, 1 to " << api_confs.size() << ".\n";

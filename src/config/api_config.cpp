@@ -35,9 +35,7 @@ const Field<A> api_fields[] = {
 
 }  // namespace
 
-ApiConfig read_api_config(const Json& record, Defaults defaults) {
-    return read_fields(record, api_fields, defaults);
-}
+ApiConfig read_api_config(const Json& record, Defaults defaults) { return read_fields(record, api_fields, defaults); }
 
 Json complete_api_configs(const Json& stored) {
     Json elements = Json::array();

@@ -13,9 +13,7 @@ const Field<C> auto_fields[] = {
 
 }  // namespace
 
-AutoConfig read_auto_config(const Json& record) {
-    return read_fields(record, auto_fields, Defaults::engine);
-}
+AutoConfig read_auto_config(const Json& record) { return read_fields(record, auto_fields, Defaults::engine); }
 
 Json make_auto_config(bool auto_enabled, double interval_min) {
     return {{"auto_enabled", auto_enabled}, {"interval_min", interval_min}};

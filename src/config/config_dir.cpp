@@ -29,8 +29,7 @@ void create_folder(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) {
-        throw std::runtime_error("Cannot create the configuration folder " + folder.string() + ": " +
-                                 error.message());
+        throw std::runtime_error("Cannot create the configuration folder " + folder.string() + ": " + error.message());
     }
 }
 
@@ -48,19 +47,14 @@ const fs::path& get_config_dir() {
     if (const auto found = located.find(key); found != located.end()) {
         return found->second;
     }
-    fs::path folder =
-        choose_config_dir(chosen, os::executable_path(), os::env_path("ProgramData"));
+    fs::path folder = choose_config_dir(chosen, os::executable_path(), os::env_path("ProgramData"));
     create_folder(folder);
     return located.emplace(key, std::move(folder)).first->second;
 }
 
-void ensure_dirs() {
-    create_folder(get_config_dir());
-}
+void ensure_dirs() { create_folder(get_config_dir()); }
 
-fs::path config_file(std::string_view name) {
-    return get_config_dir() / fs::path(name);
-}
+fs::path config_file(std::string_view name) { return get_config_dir() / fs::path(name); }
 
 fs::path choose_config_dir(const std::optional<fs::path>& chosen, const fs::path& executable,
                            const std::optional<fs::path>& program_data) {

@@ -21,7 +21,7 @@ const Field<D> database_fields[] = {
 
 // The engine connects to the database type's own port when none is stored.
 const std::map<std::string, int> engine_default_ports = {{"MySQL", mysql_default_port},
-                                                                {"SQL Server", sql_server_default_port}};
+                                                         {"SQL Server", sql_server_default_port}};
 
 }  // namespace
 

@@ -36,9 +36,7 @@ std::optional<Keys> split_key(std::string_view key) {
     return Keys{bytes->substr(0, half_key), bytes->substr(half_key)};
 }
 
-const unsigned char* raw(std::string_view bytes) {
-    return reinterpret_cast<const unsigned char*>(bytes.data());
-}
+const unsigned char* raw(std::string_view bytes) { return reinterpret_cast<const unsigned char*>(bytes.data()); }
 
 std::string mac(const std::string& signing_key, std::string_view data) {
     std::string out(mac_size, '\0');
@@ -74,15 +72,12 @@ std::optional<std::string> aes_cbc(bool encrypting, const std::string& key, std:
 
 std::uint64_t now() {
     return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
 }  // namespace
 
-std::string generate_key() {
-    return base64url_encode(random_bytes(key_size));
-}
+std::string generate_key() { return base64url_encode(random_bytes(key_size)); }
 
 std::string encrypt(std::string_view key, std::string_view plaintext) {
     return encrypt_with(key, plaintext, now(), random_bytes(iv_size));

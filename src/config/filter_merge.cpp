@@ -58,7 +58,8 @@ void merge_changed_key(Json& target, const Json& base, const Json& mine, std::st
         mine_value->is_object()) {
         Json& columns = target[std::string(key)];
         if (!columns.is_object()) columns = Json::object();
-        for (const auto& [column, value] : mine_value->items()) merge_changed_key(columns, *base_value, *mine_value, column);
+        for (const auto& [column, value] : mine_value->items())
+            merge_changed_key(columns, *base_value, *mine_value, column);
         for (const auto& [column, value] : base_value->items()) {
             if (member(*mine_value, column) == nullptr) columns.erase(column);
         }

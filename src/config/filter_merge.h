@@ -14,7 +14,7 @@ namespace mlv::config {
 // The keys a run writes: the watermarks (merged column by column) and the values that
 // go with them (merged whole). Every other key belongs to the administrator.
 inline constexpr std::array<std::string_view, 4> engine_owned_keys = {"last_run_filters", "last_run_delivered",
-                                                                       "last_run_table", "table_filters"};
+                                                                      "last_run_table", "table_filters"};
 
 // Where `mine` differs from `base` at `key` (a value, or being absent), `target` takes
 // mine's; otherwise `target` keeps its own. last_run_filters is compared column by column.

@@ -131,9 +131,7 @@ std::optional<Json> read_stored(const fs::path& path) {
     return stored.is_object() ? std::optional(std::move(stored)) : std::nullopt;
 }
 
-bool has_passphrase(const InstallationSettings& settings) {
-    return !settings.key_passphrase.empty();
-}
+bool has_passphrase(const InstallationSettings& settings) { return !settings.key_passphrase.empty(); }
 
 // Capital letters and digits, each drawn without bias: bytes at or above the
 // largest multiple of the alphabet's size are discarded.
@@ -151,9 +149,7 @@ std::string generate_passphrase() {
     return passphrase;
 }
 
-fs::path settings_file() {
-    return config_file("installation.json");
-}
+fs::path settings_file() { return config_file("installation.json"); }
 
 }  // namespace
 

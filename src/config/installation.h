@@ -10,21 +10,21 @@ namespace mlv::config {
 class SetupLock;
 
 struct InstallationSettings {
-    std::string key_passphrase;                    // generated and written back when absent
-    std::vector<std::string> resolver_endpoints;   // three IPv4 addresses, TCP port 53
-    std::string resolution_host;                   // resolved through the system resolver
-    std::string probe_url;                         // plain-HTTP GET expecting a 2xx
-    int db_connect_timeout = 15;                   // seconds, database connect / login
-    int db_query_timeout = 600;                    // seconds, one statement
-    std::string admin_group = "sudo";              // POSIX administrators group
-    std::string pam_service = "login";             // POSIX credential check service
-    int http_answer_max_bytes = 1 << 20;           // an HR service's answer body read at most
-    int http_request_deadline = 300;               // seconds, one request with its redirects, whole
-    int http_retry_after_max = 3600;               // seconds, longest pause a service may ask for
-    int month_drain_days = 3;                      // first days of a month that last month's table is read
-    int log_max_bytes = 10 * 1024 * 1024;          // sync.log is rotated before it grows past this; 0 or less: never
-    int log_backup_count = 5;                      // rotated files kept: sync.log.1 (newest) to sync.log.N
-    int stall_warning_minutes = 30;                // failing that long with rows waiting is announced
+    std::string key_passphrase;                   // generated and written back when absent
+    std::vector<std::string> resolver_endpoints;  // three IPv4 addresses, TCP port 53
+    std::string resolution_host;                  // resolved through the system resolver
+    std::string probe_url;                        // plain-HTTP GET expecting a 2xx
+    int db_connect_timeout = 15;                  // seconds, database connect / login
+    int db_query_timeout = 600;                   // seconds, one statement
+    std::string admin_group = "sudo";             // POSIX administrators group
+    std::string pam_service = "login";            // POSIX credential check service
+    int http_answer_max_bytes = 1 << 20;          // an HR service's answer body read at most
+    int http_request_deadline = 300;              // seconds, one request with its redirects, whole
+    int http_retry_after_max = 3600;              // seconds, longest pause a service may ask for
+    int month_drain_days = 3;                     // first days of a month that last month's table is read
+    int log_max_bytes = 10 * 1024 * 1024;         // sync.log is rotated before it grows past this; 0 or less: never
+    int log_backup_count = 5;                     // rotated files kept: sync.log.1 (newest) to sync.log.N
+    int stall_warning_minutes = 30;               // failing that long with rows waiting is announced
 };
 
 // Reads installation.json from the configuration folder. A missing pass phrase is

@@ -127,9 +127,8 @@ std::string parse_error_reason(const Json::parse_error& error, std::string_view 
     const auto last_read = reason.find("; last read: '");
     if (last_read != std::string::npos) {
         const auto expected = reason.rfind("'; expected ");
-        reason.erase(last_read, expected == std::string::npos || expected < last_read
-                                    ? std::string::npos
-                                    : expected + 1 - last_read);
+        reason.erase(last_read, expected == std::string::npos || expected < last_read ? std::string::npos
+                                                                                      : expected + 1 - last_read);
     }
     return position_text(text, error.byte) + ": " + reason;
 }

@@ -20,9 +20,7 @@ std::runtime_error failure(const std::string& what, const std::filesystem::path&
     return std::runtime_error(what + " " + path.string() + ": " + std::generic_category().message(error));
 }
 
-mode_t creation_mode(FileAccess access) {
-    return access == FileAccess::owner_only ? 0600 : 0666;
-}
+mode_t creation_mode(FileAccess access) { return access == FileAccess::owner_only ? 0600 : 0666; }
 
 void write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -108,9 +106,7 @@ void sync_folder(const std::filesystem::path& target) {
 
 }  // namespace
 
-std::string_view line_ending() {
-    return "\n";
-}
+std::string_view line_ending() { return "\n"; }
 
 std::filesystem::path executable_path() {
     std::error_code error;
@@ -126,9 +122,7 @@ std::optional<std::filesystem::path> env_path(const char* name) {
     return std::filesystem::path(value);
 }
 
-std::filesystem::path default_data_root() {
-    return "/var/lib";
-}
+std::filesystem::path default_data_root() { return "/var/lib"; }
 
 std::tm local_time(std::time_t when) {
     std::tm local{};
@@ -227,8 +221,6 @@ FileLock::FileLock(const std::filesystem::path& path) {
     handle_ = fd;
 }
 
-FileLock::~FileLock() {
-    ::close(static_cast<int>(handle_));
-}
+FileLock::~FileLock() { ::close(static_cast<int>(handle_)); }
 
 }  // namespace mlv::config::os

@@ -75,9 +75,7 @@ std::filesystem::path write_temp(const std::filesystem::path& target, std::strin
 
 }  // namespace
 
-std::string_view line_ending() {
-    return "\r\n";
-}
+std::string_view line_ending() { return "\r\n"; }
 
 std::filesystem::path executable_path() {
     std::wstring buffer(MAX_PATH, L'\0');
@@ -103,9 +101,7 @@ std::optional<std::filesystem::path> env_path(const char* name) {
     return std::filesystem::path(value);
 }
 
-std::filesystem::path default_data_root() {
-    return "C:\\ProgramData";
-}
+std::filesystem::path default_data_root() { return "C:\\ProgramData"; }
 
 std::tm local_time(std::time_t when) {
     std::tm local{};

@@ -187,8 +187,8 @@ std::string derive_key(const std::string& password, const std::string& salt) {
         OSSL_PARAM_construct_end(),
     };
     std::string derived(derived_size, '\0');
-    if (!context || EVP_KDF_derive(context.get(), reinterpret_cast<unsigned char*>(derived.data()),
-                                   derived.size(), params) != 1) {
+    if (!context ||
+        EVP_KDF_derive(context.get(), reinterpret_cast<unsigned char*>(derived.data()), derived.size(), params) != 1) {
         throw std::runtime_error("scrypt key derivation failed");
     }
     return mlv::config::base64url_encode(derived);
@@ -232,9 +232,7 @@ std::string decrypt_value(const std::string& encrypted_value) {
     }
 }
 
-void forget_key() {
-    opened_key().forget();
-}
+void forget_key() { opened_key().forget(); }
 
 void encrypt_dict(Json& record) {
     for (const char* key : {"user", "password"}) {

@@ -5,16 +5,11 @@ namespace {
 
 bool has_kind(const Json& value, Kind kind) {
     switch (kind) {
-    case Kind::text:
-        return value.is_string();
-    case Kind::flag:
-        return true;
-    case Kind::whole:
-        return true;
-    case Kind::object:
-        return value.is_object();
-    case Kind::number:
-        return value.is_number();
+    case Kind::text: return value.is_string();
+    case Kind::flag: return true;
+    case Kind::whole: return true;
+    case Kind::object: return value.is_object();
+    case Kind::number: return value.is_number();
     }
     return false;
 }
@@ -27,18 +22,14 @@ bool is_empty(const Json& value) {
 
 bool truthy(const Json& value) {
     switch (value.type()) {
-    case Json::value_t::boolean:
-        return value.get<bool>();
+    case Json::value_t::boolean: return value.get<bool>();
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
-        return value.get<double>() != 0.0;
+    case Json::value_t::number_float: return value.get<double>() != 0.0;
     case Json::value_t::string:
     case Json::value_t::array:
-    case Json::value_t::object:
-        return !is_empty(value);
-    default:
-        return false;
+    case Json::value_t::object: return !is_empty(value);
+    default: return false;
     }
 }
 

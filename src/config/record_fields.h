@@ -12,8 +12,8 @@ namespace mlv::config {
 
 enum class Kind {
     text,
-    flag,    // any stored value, read by its truth as the engine reads it
-    whole,   // any stored value is handed over; only an absent key takes the default
+    flag,   // any stored value, read by its truth as the engine reads it
+    whole,  // any stored value is handed over; only an absent key takes the default
     object,
     number,
 };
@@ -44,9 +44,9 @@ Record read_fields(const Json& record, const Field<Record> (&fields)[N], Default
     Record result{};
     for (const Field<Record>& field : fields) {
         const bool engine = defaults == Defaults::engine;
-        const Json value = field_value(object, field.key, field.kind,
-                                       engine ? field.engine_default : field.editor_default,
-                                       field.empty == (engine ? EmptyValue::engine_default : EmptyValue::editor_default));
+        const Json value = field_value(
+            object, field.key, field.kind, engine ? field.engine_default : field.editor_default,
+            field.empty == (engine ? EmptyValue::engine_default : EmptyValue::editor_default));
         std::visit(
             [&](auto member) {
                 using T = std::remove_reference_t<decltype(result.*member)>;

@@ -43,7 +43,7 @@ struct ApiConfig {
     std::string table_name;
     std::string custom_sql;
     Json limit;
-    Json field_mapping;     // always an object
+    Json field_mapping;  // always an object
     Json interval_time;
     Json last_run_filters;  // always an object
     bool use_dynamic_table = false;

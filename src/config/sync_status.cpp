@@ -19,18 +19,12 @@ struct Field {
 
 // Every key of an entry, in the order a new entry is written.
 const Field fields[] = {
-    {"last_attempt", &E::last_attempt},
-    {"outcome", &E::outcome},
-    {"skip_reason", &E::skip_reason},
-    {"last_success", &E::last_success},
-    {"rows_last_run", &E::rows_last_run},
-    {"rows_today", &E::rows_today},
-    {"rows_today_date", &E::rows_today_date},
-    {"watermark", &E::watermark},
-    {"last_error", &E::last_error},
-    {"next_run", &E::next_run},
-    {"failing_since", &E::failing_since},
-    {"stalled", &E::stalled},
+    {"last_attempt", &E::last_attempt},       {"outcome", &E::outcome},
+    {"skip_reason", &E::skip_reason},         {"last_success", &E::last_success},
+    {"rows_last_run", &E::rows_last_run},     {"rows_today", &E::rows_today},
+    {"rows_today_date", &E::rows_today_date}, {"watermark", &E::watermark},
+    {"last_error", &E::last_error},           {"next_run", &E::next_run},
+    {"failing_since", &E::failing_since},     {"stalled", &E::stalled},
     {"rows_waiting", &E::rows_waiting},
 };
 
@@ -77,18 +71,17 @@ void write_sync_status_entry(const SyncStatusEntry& entry, Json& stored) {
     if (!stored.is_object()) stored = Json::object();
     for (const Field& field : fields) {
         Json& value = stored[field.key];
-        std::visit(Overloaded{
-                       [&](Time E::*member) {
-                           value = entry.*member ? Json(utc_stamp(*(entry.*member))) : Json(nullptr);
-                       },
-                       [&](std::string E::*member) { value = entry.*member; },
-                       [&](long long E::*member) { value = entry.*member; },
-                       [&](bool E::*member) { value = entry.*member; },
-                       [&](std::optional<long long> E::*member) {
-                           value = entry.*member ? Json(*(entry.*member)) : Json(nullptr);
-                       },
-                   },
-                   field.member);
+        std::visit(
+            Overloaded{
+                [&](Time E::*member) { value = entry.*member ? Json(utc_stamp(*(entry.*member))) : Json(nullptr); },
+                [&](std::string E::*member) { value = entry.*member; },
+                [&](long long E::*member) { value = entry.*member; },
+                [&](bool E::*member) { value = entry.*member; },
+                [&](std::optional<long long> E::*member) {
+                    value = entry.*member ? Json(*(entry.*member)) : Json(nullptr);
+                },
+            },
+            field.member);
     }
 }
 

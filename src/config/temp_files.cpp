@@ -12,9 +12,7 @@ namespace {
 constexpr std::size_t kRandomBytes = 6;
 constexpr std::string_view kSuffix = ".tmp";
 
-bool is_lower_hex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
+bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 }  // namespace
 

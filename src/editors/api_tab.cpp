@@ -149,8 +149,8 @@ void ApiTab::refresh_tree() {
     for (const config::Json& record : configs_) {
         const std::string& id = record.at("_id").get_ref<const std::string&>();
         const auto stored = status_.find(id);
-        const config::SyncStatusEntry entry =
-            config::read_sync_status_entry(stored == status_.end() ? config::Json::object() : *stored);
+        const config::SyncStatusEntry entry = config::read_sync_status_entry(
+            stored == status_.end() ? config::Json::object() : *stored);
         auto* item = new QTreeWidgetItem(table_, table_row_texts(record) + status_texts(entry, today_()));
         item->setData(0, id_role, to_qstring(id));
         colour_status(*item, entry);
@@ -166,17 +166,13 @@ void ApiTab::update_last_run_filters(const std::vector<config::Json>& returned,
     configs_ = config::Json(std::move(configs));
 }
 
-void ApiTab::_save() {
-    save_list();
-}
+void ApiTab::_save() { save_list(); }
 
 std::optional<std::size_t> ApiTab::_find_index_by_id(const std::string& id) const {
     return find_index_by_id(configs_, id);
 }
 
-void ApiTab::add_config() {
-    edit_window(nullptr);
-}
+void ApiTab::add_config() { edit_window(nullptr); }
 
 void ApiTab::edit_config() {
     const auto id = topmost_selected_id();
@@ -215,8 +211,8 @@ EditWindow* ApiTab::edit_window(const config::Json* record) {
     if (record != nullptr) {
         id = record->at("_id").get<std::string>();
     }
-    auto* window = new EditWindow(dialogs_, today_, std::move(id),
-                                  record != nullptr ? *record : config::Json::object(), this);
+    auto* window = new EditWindow(dialogs_, today_, std::move(id), record != nullptr ? *record : config::Json::object(),
+                                  this);
     connect(window, &EditWindow::apply_requested, this, [this](EditWindow* applied) { _apply(*applied); });
     if (preview_) {
         window->offer_preview();

@@ -30,8 +30,7 @@ public:
     // The preview text of a configuration as the form holds it; throws on failure.
     using PreviewConfig = std::function<std::string(const config::Json&)>;
 
-    explicit ApiTab(Dialogs& dialogs, SaveConfigs on_save = {}, QWidget* parent = nullptr,
-                    Today today = local_today);
+    explicit ApiTab(Dialogs& dialogs, SaveConfigs on_save = {}, QWidget* parent = nullptr, Today today = local_today);
 
     // Takes api_config.json's content as read (an empty object when there is none).
     void load(const config::Json& data);

@@ -16,9 +16,7 @@ ChoiceBox::ChoiceBox(const QStringList& choices, QWidget* parent) : QComboBox(pa
     lineEdit()->installEventFilter(this);
 }
 
-QString ChoiceBox::text() const {
-    return currentText();
-}
+QString ChoiceBox::text() const { return currentText(); }
 
 void ChoiceBox::set_text(const QString& text) {
     const int index = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -26,18 +24,13 @@ void ChoiceBox::set_text(const QString& text) {
     setEditText(text);
 }
 
-void ChoiceBox::set_typing_allowed(bool allowed) {
-    lineEdit()->setReadOnly(!allowed);
-}
+void ChoiceBox::set_typing_allowed(bool allowed) { lineEdit()->setReadOnly(!allowed); }
 
-void ChoiceBox::wheelEvent(QWheelEvent* event) {
-    event->ignore();
-}
+void ChoiceBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 bool ChoiceBox::eventFilter(QObject* watched, QEvent* event) {
     // A read-only box opens its list on a click anywhere, like a plain combo box.
-    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress && lineEdit()->isReadOnly() &&
-        isEnabled()) {
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress && lineEdit()->isReadOnly() && isEnabled()) {
         showPopup();
         return true;
     }

@@ -115,17 +115,17 @@ ConfigEditor::ConfigEditor(Dialogs& dialogs, const Today& today, QWidget* parent
                    .missing_key = {QStringLiteral("Mapping"), QStringLiteral("API Field is required.")},
                    .empty_key_cell = std::nullopt});
     form_.last_run = new KeyValueTable(
-        dialogs_, {.title = QStringLiteral("Last Run Filters (Incremental Sync - prevent duplicate records)"),
-                   .key_heading = QStringLiteral("DB Column"),
-                   .value_heading = QStringLiteral("Last Value"),
-                   .key_width = 180,
-                   .value_width = 220,
-                   .rows = 5,
-                   .key_label = QStringLiteral("DB Column:"),
-                   .value_label = QStringLiteral("Last Value:"),
-                   .missing_key = {QStringLiteral("Last Run Filter"), QStringLiteral("DB Column is required.")},
-                   .empty_key_cell = DialogText{QStringLiteral("Validation"),
-                                                QStringLiteral("DB Column cannot be empty.")}});
+        dialogs_,
+        {.title = QStringLiteral("Last Run Filters (Incremental Sync - prevent duplicate records)"),
+         .key_heading = QStringLiteral("DB Column"),
+         .value_heading = QStringLiteral("Last Value"),
+         .key_width = 180,
+         .value_width = 220,
+         .rows = 5,
+         .key_label = QStringLiteral("DB Column:"),
+         .value_label = QStringLiteral("Last Value:"),
+         .missing_key = {QStringLiteral("Last Run Filter"), QStringLiteral("DB Column is required.")},
+         .empty_key_cell = DialogText{QStringLiteral("Validation"), QStringLiteral("DB Column cannot be empty.")}});
     form_.mapping_error = message_line();
     form_.last_run_error = message_line();
     column->addWidget(form_.mapping, 1);

@@ -43,8 +43,6 @@ std::string odbc_test_connection_string(const config::Json& record) {
            ";TrustServerCertificate=Yes;Encrypt=yes;";
 }
 
-void probe_odbc(const std::string& connection_string) {
-    engine::open_odbc(connection_string, test_timeouts);
-}
+void probe_odbc(const std::string& connection_string) { engine::open_odbc(connection_string, test_timeouts); }
 
 }  // namespace mlv::editors

@@ -61,8 +61,8 @@ void DatabaseDetailsTab::build_form() {
     grid->addWidget(form_.db_type, 0, 1, Qt::AlignLeft);
 
     form_.host = mlvutil::create_labeled_entry(*grid, QStringLiteral("Host:"), QStringLiteral("localhost"), 1).entry;
-    form_.port = mlvutil::create_labeled_entry(*grid, QStringLiteral("Port:"), QString::number(config::mysql_default_port), 2, 0,
-                                               Qt::AlignRight, 10)
+    form_.port = mlvutil::create_labeled_entry(*grid, QStringLiteral("Port:"),
+                                               QString::number(config::mysql_default_port), 2, 0, Qt::AlignRight, 10)
                      .entry;
     form_.user = mlvutil::create_labeled_entry(*grid, QStringLiteral("User:"), QString(), 3).entry;
 
@@ -160,7 +160,8 @@ void DatabaseDetailsTab::_toggle_password_visibility() {
 void DatabaseDetailsTab::_save() {
     const auto port = read_whole_number(form_.port->text());
     if (!port || *port < lowest_port || *port > highest_port) {
-        dialogs_.error(this, QStringLiteral("Invalid Input"), QStringLiteral("Port must be a number between 1 and 65535."));
+        dialogs_.error(this, QStringLiteral("Invalid Input"),
+                       QStringLiteral("Port must be a number between 1 and 65535."));
         return;
     }
     if (!on_save_) {
@@ -207,8 +208,6 @@ void DatabaseDetailsTab::show_driver_row(bool shown) {
     form_.driver->setVisible(shown);
 }
 
-bool DatabaseDetailsTab::is_mysql() const {
-    return form_.db_type->text() == mysql;
-}
+bool DatabaseDetailsTab::is_mysql() const { return form_.db_type->text() == mysql; }
 
 }  // namespace mlv::editors

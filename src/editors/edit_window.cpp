@@ -17,8 +17,8 @@ constexpr int button_gap = 5;
 
 }  // namespace
 
-EditWindow::EditWindow(Dialogs& dialogs, const Today& today, std::optional<std::string> id,
-                       const config::Json& record, QWidget* owner)
+EditWindow::EditWindow(Dialogs& dialogs, const Today& today, std::optional<std::string> id, const config::Json& record,
+                       QWidget* owner)
     : QWidget(owner, Qt::Window), id_(std::move(id)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(id_ ? QStringLiteral("Edit API Configuration") : QStringLiteral("Add New API Configuration"));

@@ -21,12 +21,8 @@ QString form_text(const config::Json& value) {
     return to_qstring(value.dump());
 }
 
-QString to_qstring(const std::string& text) {
-    return QString::fromStdString(text);
-}
+QString to_qstring(const std::string& text) { return QString::fromStdString(text); }
 
-std::string to_std(const QString& text) {
-    return text.toStdString();
-}
+std::string to_std(const QString& text) { return text.toStdString(); }
 
 }  // namespace mlv::editors

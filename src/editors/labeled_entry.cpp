@@ -8,8 +8,8 @@
 
 namespace mlvutil {
 
-LabeledEntry create_labeled_entry(QGridLayout& grid, const QString& label, const QString& value, int row,
-                                  int column, Qt::Alignment label_alignment, int width) {
+LabeledEntry create_labeled_entry(QGridLayout& grid, const QString& label, const QString& value, int row, int column,
+                                  Qt::Alignment label_alignment, int width) {
     auto* label_widget = new QLabel(label);
     auto* entry = new QLineEdit(value);
     label_widget->setBuddy(entry);

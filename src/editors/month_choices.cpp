@@ -6,9 +6,7 @@ namespace {
 constexpr int listed_months = 24;
 }
 
-QDate local_today() {
-    return QDate::currentDate();
-}
+QDate local_today() { return QDate::currentDate(); }
 
 QStringList month_choices(QDate today) {
     QStringList choices = {QStringLiteral("Current"), QStringLiteral("Last Month")};

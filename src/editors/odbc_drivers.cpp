@@ -9,9 +9,7 @@
 
 namespace mlv::editors {
 
-QString default_sql_server_driver() {
-    return to_qstring(std::string(config::default_sql_server_driver));
-}
+QString default_sql_server_driver() { return to_qstring(std::string(config::default_sql_server_driver)); }
 
 std::vector<std::string> odbc_driver_names() {
     const auto env = engine::odbc_environment();
@@ -23,8 +21,7 @@ std::vector<std::string> odbc_driver_names() {
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
     for (;;) {
         const SQLRETURN rc = SQLDrivers(env->get(), direction, description.data(), description.size(),
-                                        &description_length, attributes.data(), attributes.size(),
-                                        &attributes_length);
+                                        &description_length, attributes.data(), attributes.size(), &attributes_length);
         if (rc == SQL_NO_DATA) {
             return names;
         }

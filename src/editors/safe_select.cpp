@@ -6,12 +6,10 @@ namespace mlvutil {
 namespace {
 
 // Checked in this order; the first one found is named.
-constexpr std::array forbidden_keywords = {"insert", "update", "delete", "drop",  "alter",  "truncate",
-                                           "exec",   "execute", "merge", "grant", "revoke"};
+constexpr std::array forbidden_keywords = {"insert", "update",  "delete", "drop",  "alter", "truncate",
+                                           "exec",   "execute", "merge",  "grant", "revoke"};
 
-bool is_word_char(QChar c) {
-    return c.isLetterOrNumber() || c == u'_';
-}
+bool is_word_char(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 bool contains_word(const QString& text, const QString& word) {
     for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {

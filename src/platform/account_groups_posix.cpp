@@ -22,8 +22,7 @@ std::optional<Entry> look_up(const std::string& name, Lookup lookup, std::vector
     Entry entry{};
     Entry* result = nullptr;
     int error = 0;
-    while ((error = lookup(name.c_str(), &entry, buffer.data(), buffer.size(), &result))
-           == ERANGE) {
+    while ((error = lookup(name.c_str(), &entry, buffer.data(), buffer.size(), &result)) == ERANGE) {
         buffer.resize(buffer.size() * 2);
     }
     if (error != 0 || result == nullptr) {

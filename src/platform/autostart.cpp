@@ -12,8 +12,6 @@ mlvutil::AutostartResult autostart_failed(std::string_view error) {
     return {false, "Failed to set auto-start: " + std::string(error)};
 }
 
-mlvutil::AutostartResult autostart_unsupported() {
-    return {false, "Auto-start is only supported on Windows."};
-}
+mlvutil::AutostartResult autostart_unsupported() { return {false, "Auto-start is only supported on Windows."}; }
 
 }  // namespace mlv::platform

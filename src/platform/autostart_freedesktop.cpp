@@ -35,9 +35,7 @@ std::optional<fs::path> autostart_dir() {
     return std::nullopt;
 }
 
-fs::path entry_path(const fs::path& dir, const std::string& name) {
-    return dir / (name + ".desktop");
-}
+fs::path entry_path(const fs::path& dir, const std::string& name) { return dir / (name + ".desktop"); }
 
 }  // namespace
 
@@ -52,10 +50,9 @@ AutostartResult set_autostart(bool enable, const std::string& name) {
         if (enable) {
             fs::create_directories(*dir);
             // Replaced whole, so a session starting meanwhile never reads half an entry.
-            mlv::config::os::write_replacing(
-                entry_path(*dir, name),
-                mlv::platform::autostart_entry_text(name, get_launch_target()),
-                mlv::config::os::FileAccess::shared);
+            mlv::config::os::write_replacing(entry_path(*dir, name),
+                                             mlv::platform::autostart_entry_text(name, get_launch_target()),
+                                             mlv::config::os::FileAccess::shared);
         } else {
             fs::remove(entry_path(*dir, name));
         }

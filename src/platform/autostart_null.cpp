@@ -8,8 +8,6 @@ AutostartResult set_autostart(bool /*enable*/, const std::string& /*name*/) {
     return mlv::platform::autostart_unsupported();
 }
 
-bool autostart_enabled(const std::string& /*name*/) {
-    return false;
-}
+bool autostart_enabled(const std::string& /*name*/) { return false; }
 
 }  // namespace mlvutil

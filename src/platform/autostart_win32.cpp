@@ -56,8 +56,8 @@ bool autostart_enabled(const std::string& name) {
         DWORD size = 0;
         const auto read = [&](void* data) {
             return RegGetValueW(key.get(), nullptr, value_name.c_str(),
-                                RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
-                                nullptr, data, &size) == ERROR_SUCCESS;
+                                RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, data,
+                                &size) == ERROR_SUCCESS;
         };
         if (!read(nullptr)) {
             return false;

@@ -42,10 +42,8 @@ void release(void* memory, const char*, int) {
     if (memory == nullptr) return;
     const std::size_t size = size_of(memory);
     char* block = static_cast<char*>(memory) - header;
-    if (is_large(size))
-        munmap(block, size + header);
-    else
-        std::free(block);
+    if (is_large(size)) munmap(block, size + header);
+    else std::free(block);
 }
 
 void* reallocate(void* memory, std::size_t size, const char* file, int line) {

@@ -59,8 +59,7 @@ std::optional<std::string_view> entry_value(std::string_view text, std::string_v
             continue;
         }
         const auto equals = line.find('=');
-        if (in_entry && equals != std::string_view::npos
-            && trimmed(line.substr(0, equals)) == key) {
+        if (in_entry && equals != std::string_view::npos && trimmed(line.substr(0, equals)) == key) {
             found = trimmed(line.substr(equals + 1));
         }
     }
@@ -84,4 +83,3 @@ bool entry_starts_program(std::string_view text) {
 }
 
 }  // namespace mlv::platform
-

@@ -9,8 +9,7 @@ namespace mlv::platform {
 std::filesystem::path executable_path() {
     std::wstring buffer(MAX_PATH, L'\0');
     while (true) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) {
             throw std::runtime_error(system_error_text(GetLastError()));
         }
@@ -23,8 +22,6 @@ std::filesystem::path executable_path() {
 }
 
 // Windows file names cannot contain double quotes, so wrapping is enough.
-std::string quote_program(const std::filesystem::path& program) {
-    return "\"" + narrow(program.native()) + "\"";
-}
+std::string quote_program(const std::filesystem::path& program) { return "\"" + narrow(program.native()) + "\""; }
 
 }  // namespace mlv::platform

@@ -12,8 +12,7 @@ namespace {
 // <build>/bin beside <build>/CMakeCache.txt.
 bool runs_from_build_tree(const std::filesystem::path& executable) {
     std::error_code error;
-    return std::filesystem::is_regular_file(
-        executable.parent_path().parent_path() / "CMakeCache.txt", error);
+    return std::filesystem::is_regular_file(executable.parent_path().parent_path() / "CMakeCache.txt", error);
 }
 
 }  // namespace
@@ -33,8 +32,7 @@ namespace mlvutil {
 
 std::string get_launch_target() {
     const auto executable = mlv::platform::executable_path();
-    return mlv::platform::launch_target_for(executable,
-                                            mlv::platform::runs_from_build_tree(executable));
+    return mlv::platform::launch_target_for(executable, mlv::platform::runs_from_build_tree(executable));
 }
 
 }  // namespace mlvutil

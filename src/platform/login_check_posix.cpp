@@ -25,8 +25,7 @@ void drop_replies(pam_response* replies, int count) {
 // Answers every hidden prompt with the password; PAM takes ownership of the replies
 // (and wipes them). Informational messages need no answer; a visible prompt asks
 // for something this program does not have.
-int answer_password(int count, const pam_message** messages, pam_response** replies_out,
-                    void* password) {
+int answer_password(int count, const pam_message** messages, pam_response** replies_out, void* password) {
     if (count <= 0 || count > PAM_MAX_NUM_MSG) {
         return PAM_CONV_ERR;
     }
@@ -98,8 +97,7 @@ LoginOutcome verify_windows_login(const std::string& username, const std::string
                                   const std::string& /*domain*/) {
     try {
         const auto settings = mlv::config::read_installation_settings();
-        const pam_conv conversation{&answer_password,
-                                    const_cast<char*>(password.c_str())};
+        const pam_conv conversation{&answer_password, const_cast<char*>(password.c_str())};
         PamTransaction transaction(settings.pam_service.c_str(), username.c_str(), &conversation);
         if (!transaction.login()) {
             std::cout << "[AUTH ERROR] " << transaction.error_text() << std::endl;

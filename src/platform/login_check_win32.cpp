@@ -17,8 +17,8 @@ mlv::platform::UniqueHandle log_on(const std::string& username, const std::strin
     const std::wstring wide_domain = mlv::platform::widen(domain);
     const mlv::platform::WideSecret wide_password(password);
     HANDLE token = nullptr;
-    if (!LogonUserW(wide_user.c_str(), wide_domain.c_str(), wide_password.c_str(),
-                    LOGON32_LOGON_INTERACTIVE, LOGON32_PROVIDER_DEFAULT, &token)) {
+    if (!LogonUserW(wide_user.c_str(), wide_domain.c_str(), wide_password.c_str(), LOGON32_LOGON_INTERACTIVE,
+                    LOGON32_PROVIDER_DEFAULT, &token)) {
         throw std::runtime_error(mlv::platform::system_error_text(GetLastError()));
     }
     return mlv::platform::UniqueHandle(token);
@@ -26,8 +26,7 @@ mlv::platform::UniqueHandle log_on(const std::string& username, const std::strin
 
 }  // namespace
 
-LoginOutcome verify_windows_login(const std::string& username, const std::string& password,
-                                  const std::string& domain) {
+LoginOutcome verify_windows_login(const std::string& username, const std::string& password, const std::string& domain) {
     mlv::platform::UniqueHandle token;
     try {
         token = log_on(username, password, domain);
@@ -36,9 +35,8 @@ LoginOutcome verify_windows_login(const std::string& username, const std::string
         return LoginOutcome::invalid_credentials;
     }
     try {
-        return mlv::platform::holds_administrators_group(token.get())
-                   ? LoginOutcome::administrator
-                   : LoginOutcome::not_administrator;
+        return mlv::platform::holds_administrators_group(token.get()) ? LoginOutcome::administrator
+                                                                      : LoginOutcome::not_administrator;
     } catch (const std::exception&) {
         return LoginOutcome::not_administrator;
     }

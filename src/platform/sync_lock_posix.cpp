@@ -32,8 +32,7 @@ std::variant<std::unique_ptr<SyncLock>, std::string> SyncLock::try_take(const st
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) throw failure("Cannot open the lock file", path, errno);
     int result = 0;
-    while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
+    while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
     if (result != 0) {
         const int error = errno;
         if (error == EWOULDBLOCK) {

@@ -27,8 +27,7 @@ void prepare_termination_wait() {
 void wait_for_termination() {
     const sigset_t set = termination_signals();
     int received = 0;
-    while (sigwait(&set, &received) != 0) {
-    }
+    while (sigwait(&set, &received) != 0) {}
 }
 
 }  // namespace mlv::platform

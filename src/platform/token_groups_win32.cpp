@@ -23,8 +23,7 @@ bool holds_administrators_group(HANDLE token) {
     const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());
     const SID_AND_ATTRIBUTES* entries = groups->Groups;
     for (DWORD i = 0; i < groups->GroupCount; ++i) {
-        const bool counts =
-            (entries[i].Attributes & (SE_GROUP_ENABLED | SE_GROUP_USE_FOR_DENY_ONLY)) != 0;
+        const bool counts = (entries[i].Attributes & (SE_GROUP_ENABLED | SE_GROUP_USE_FOR_DENY_ONLY)) != 0;
         if (counts && EqualSid(entries[i].Sid, administrators)) {
             return true;
         }

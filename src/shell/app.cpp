@@ -1,10 +1,10 @@
 #include "shell/app.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QCheckBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -43,10 +43,9 @@ App::App(editors::Dialogs& dialogs, PlatformChecks checks, QWidget* parent)
               [this](const std::vector<config::Json>& configs, const std::vector<config::Json>& started) {
                   _update_api_conf(configs, started);
               }),
-      status_recorder_(config::config_file(config::sync_status_file),
-                       [this](const std::string& title, const std::string& message) {
-                           _announce_run_status(title, message);
-                       }) {
+      status_recorder_(
+          config::config_file(config::sync_status_file),
+          [this](const std::string& title, const std::string& message) { _announce_run_status(title, message); }) {
     setWindowTitle(QString::fromUtf8(config::app_title));
     resize(1050, 700);
     _build_ui();
@@ -145,8 +144,8 @@ void App::showHideLogin(bool show_login) {
 void App::_load_configs() {
     db_tab_->load(db_file_.load_if_changed(config::Json::object()).value_or(config::Json::object()));
     api_tab_->load(config::Json(api_file_.load()));
-    const config::AutoConfig auto_config =
-        config::read_auto_config(config::load_json(config::config_file("auto_config.json"), config::Json::object()));
+    const config::AutoConfig auto_config = config::read_auto_config(
+        config::load_json(config::config_file("auto_config.json"), config::Json::object()));
     auto_enabled_ = auto_config.auto_enabled;
     bottom_bar_->interval()->setText(interval_field_text(auto_config.interval_min));
     bottom_bar_->autostart()->setChecked(checks_.autostart_enabled());
@@ -161,9 +160,8 @@ void App::_warn_about_damaged_files() {
     }
     if (text.isEmpty()) return;
     text += QStringLiteral("\nA copy of each is kept beside it before it is next saved.");
-    QTimer::singleShot(0, this, [this, text] {
-        dialogs_.warning(this, QStringLiteral("Damaged settings files"), text);
-    });
+    QTimer::singleShot(0, this,
+                       [this, text] { dialogs_.warning(this, QStringLiteral("Damaged settings files"), text); });
 }
 
 // Another process syncs this folder: this window edits settings, which that process

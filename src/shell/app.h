@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include "background/sync_claim.h"
 #include "config/json_file.h"
 #include "config/shared_files.h"
 #include "editors/api_list.h"
@@ -17,7 +18,6 @@
 #include "engine/sync/sync_engine.h"
 #include "shell/platform_checks.h"
 #include "shell/status_queue.h"
-#include "background/sync_claim.h"
 #include "shell/sync_threads.h"
 
 class QTabWidget;

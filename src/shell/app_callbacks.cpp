@@ -28,14 +28,13 @@ config::Json App::get_db_conf() {
 std::vector<config::Json> App::get_api_conf() {
     return call_on_ui_thread(this, [this] {
         const config::Json& configs = api_tab_->export_config();
-        if (auto merged = api_file_.refresh(std::vector<config::Json>(configs.begin(), configs.end()))) api_tab_->load(config::Json(*merged));
+        if (auto merged = api_file_.refresh(std::vector<config::Json>(configs.begin(), configs.end())))
+            api_tab_->load(config::Json(*merged));
         return std::vector<config::Json>(configs.begin(), configs.end());
     });
 }
 
-void App::enqueue_status(const std::string& message) {
-    status_queue_.put(message);
-}
+void App::enqueue_status(const std::string& message) { status_queue_.put(message); }
 
 void App::_update_api_conf(const std::vector<config::Json>& configs, const std::vector<config::Json>& started) {
     call_on_ui_thread(this, [this, &configs, &started] {

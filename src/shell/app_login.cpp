@@ -19,17 +19,17 @@ void App::handle_login() {
     // The check blocks the UI thread; show the message before it starts.
     login_page_->message()->repaint();
     switch (checks_.verify_login(editors::to_std(username), editors::to_std(password), std::string())) {
-        case mlvutil::LoginOutcome::invalid_credentials:
-            login_page_->set_message(QStringLiteral("Invalid credentials"));
-            return;
-        case mlvutil::LoginOutcome::not_administrator:
-            login_page_->set_message(QStringLiteral("Admin privileges required"));
-            return;
-        case mlvutil::LoginOutcome::administrator:
-            // The secret does not stay behind in the hidden page.
-            login_page_->password()->setText(QString());
-            showHideLogin(false);
-            return;
+    case mlvutil::LoginOutcome::invalid_credentials:
+        login_page_->set_message(QStringLiteral("Invalid credentials"));
+        return;
+    case mlvutil::LoginOutcome::not_administrator:
+        login_page_->set_message(QStringLiteral("Admin privileges required"));
+        return;
+    case mlvutil::LoginOutcome::administrator:
+        // The secret does not stay behind in the hidden page.
+        login_page_->password()->setText(QString());
+        showHideLogin(false);
+        return;
     }
 }
 

@@ -28,8 +28,8 @@ void App::_announce_run_status(const std::string& title, const std::string& mess
 std::string App::_preview(const config::Json& api_conf) {
     config::Json db_conf = db_tab_->plain_record();
     mlvutil::encrypt_dict(db_conf);
-    return engine::preview_text(engine::preview_configuration(db_conf, api_conf, config::read_installation_settings(),
-                                                              engine::local_today()));
+    return engine::preview_text(
+        engine::preview_configuration(db_conf, api_conf, config::read_installation_settings(), engine::local_today()));
 }
 
 }  // namespace mlv::shell

@@ -5,12 +5,11 @@
 
 namespace mlv::shell {
 
-void App::_drain_status() {
-    status_pane_->append_messages(status_queue_.take_all());
-}
+void App::_drain_status() { status_pane_->append_messages(status_queue_.take_all()); }
 
 void App::_clear_logs() {
-    if (!dialogs_.question(this, QStringLiteral("Clear Logs"), QStringLiteral("Are you sure you want to clear all logs?"))) {
+    if (!dialogs_.question(this, QStringLiteral("Clear Logs"),
+                           QStringLiteral("Are you sure you want to clear all logs?"))) {
         return;
     }
     status_pane_->clear();

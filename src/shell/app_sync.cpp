@@ -57,8 +57,9 @@ void App::refresh_tray_menu() {
 
 bool App::_save_auto_conf() {
     try {
-        config::save_json(config::config_file("auto_config.json"),
-                          config::make_auto_config(auto_enabled_, interval_min_from_field(bottom_bar_->interval()->text())));
+        config::save_json(
+            config::config_file("auto_config.json"),
+            config::make_auto_config(auto_enabled_, interval_min_from_field(bottom_bar_->interval()->text())));
         return true;
     } catch (const std::exception& e) {
         const std::string message = std::string("Failed to save auto_config.json: ") + e.what();

@@ -24,9 +24,7 @@ constexpr int tray_retry_ms = 1000;
 
 }  // namespace
 
-void App::_setup_tray_icon() {
-    _try_tray_setup(tray_setup_attempts);
-}
+void App::_setup_tray_icon() { _try_tray_setup(tray_setup_attempts); }
 
 void App::_try_tray_setup(int attempts_left) {
     if (!checks_.tray_available()) {
@@ -39,11 +37,8 @@ void App::_try_tray_setup(int attempts_left) {
     }
     try {
         TrayActions actions{
-            [this] { show_window(); },
-            [this] { _run_once_now(); },
-            [this] { _start_auto(); },
-            [this] { _stop_auto(); },
-            [this] { exit_from_tray(); },
+            [this] { show_window(); }, [this] { _run_once_now(); },  [this] { _start_auto(); },
+            [this] { _stop_auto(); },  [this] { exit_from_tray(); },
         };
         auto tray = std::make_unique<Tray>(create_tray_icon(system_font_folders()), auto_enabled_, std::move(actions));
         tray->show();
@@ -60,9 +55,7 @@ void App::minimize_to_tray() {
     enqueue_status("App minimized to system tray.");
 }
 
-void App::show_window() {
-    QMetaObject::invokeMethod(this, &App::_restore_and_show_login, Qt::QueuedConnection);
-}
+void App::show_window() { QMetaObject::invokeMethod(this, &App::_restore_and_show_login, Qt::QueuedConnection); }
 
 void App::_restore_and_show_login() {
     showNormal();

@@ -4,9 +4,7 @@
 
 namespace mlv::shell {
 
-QString interval_field_text(const config::Json& interval_min) {
-    return QString::fromStdString(interval_min.dump());
-}
+QString interval_field_text(const config::Json& interval_min) { return QString::fromStdString(interval_min.dump()); }
 
 double interval_min_from_field(const QString& text) {
     bool ok = false;

@@ -72,9 +72,7 @@ void LoginPage::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void LoginPage::set_message(const QString& text) {
-    message_->setText(text);
-}
+void LoginPage::set_message(const QString& text) { message_->setText(text); }
 
 void LoginPage::reset(const QString& username) {
     username_->setText(username);

@@ -42,9 +42,7 @@ void Tray::show() { icon_->show(); }
 
 void Tray::hide() { icon_->hide(); }
 
-void Tray::notify(const QString& title, const QString& text) {
-    icon_->showMessage(title, text);
-}
+void Tray::notify(const QString& title, const QString& text) { icon_->showMessage(title, text); }
 
 void Tray::refresh_menu() {
     const bool running = auto_enabled_.load();

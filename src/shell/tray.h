@@ -25,8 +25,7 @@ struct TrayActions {
 class Tray : public QObject {
     Q_OBJECT
 public:
-    Tray(const QImage& image, const std::atomic<bool>& auto_enabled, TrayActions actions,
-         QObject* parent = nullptr);
+    Tray(const QImage& image, const std::atomic<bool>& auto_enabled, TrayActions actions, QObject* parent = nullptr);
     ~Tray() override;
 
     void show();

@@ -78,8 +78,7 @@ mlv::engine::Preview sample_preview() {
                    {"logDate", Value{DateTime{Date{2024, 3, 15}, TimeOfDay{9, minute, second, 0}}}}};
     };
     Preview preview;
-    preview.fetch_lines = {"Using Static Table: punch_log",
-                           "Applied Last Run Filter: `Id` >= %s | params=['1041']",
+    preview.fetch_lines = {"Using Static Table: punch_log", "Applied Last Run Filter: `Id` >= %s | params=['1041']",
                            "Executing SQL: SELECT * FROM `punch_log` WHERE `Id` >= %s ORDER BY `Id` ASC LIMIT 500",
                            "Fetched 3 rows."};
     preview.rows_waiting = 2;
@@ -144,8 +143,11 @@ int main(int argc, char** argv) {
 
     mlv::editors::DatabaseDetailsTab sql_server_tab(dialogs);
     sql_server_tab.resize(640, 330);
-    sql_server_tab.load(Json{{"db_type", "SQL Server"}, {"host", "db.internal"}, {"port", 1433},
-                             {"database", "TimeAttendance"}, {"driver", "{ODBC Driver 18 for SQL Server}"}});
+    sql_server_tab.load(Json{{"db_type", "SQL Server"},
+                             {"host", "db.internal"},
+                             {"port", 1433},
+                             {"database", "TimeAttendance"},
+                             {"driver", "{ODBC Driver 18 for SQL Server}"}});
     sql_server_tab.form().user->setText(QStringLiteral("sync_reader"));
     ok &= save(sql_server_tab, folder, "database_tab_sql_server.png");
 

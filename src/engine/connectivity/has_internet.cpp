@@ -34,4 +34,3 @@ bool has_internet(mlv::engine::Logger& appcls, const mlv::config::InstallationSe
 }
 
 }  // namespace mlvutil
-

@@ -10,8 +10,7 @@ namespace mlv::engine {
 bool tcp_connects(const std::string& address, int port, std::chrono::milliseconds timeout) {
     try {
         const bool ipv6 = address.find(':') != std::string::npos;
-        const std::string url =
-            "http://" + (ipv6 ? "[" + address + "]" : address) + ":" + std::to_string(port) + "/";
+        const std::string url = "http://" + (ipv6 ? "[" + address + "]" : address) + ":" + std::to_string(port) + "/";
         const CurlEasy handle = make_curl_easy();
         CURL* curl = handle.get();
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());

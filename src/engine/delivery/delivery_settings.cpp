@@ -40,9 +40,8 @@ long timeout_setting(const Json& api_conf) {
 // Control characters in the request line or a header would let the text end it early
 // and add lines of its own; such a setting never reaches the wire.
 std::string wire_text(const char* key, std::string text) {
-    const bool has_control = std::any_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    });
+    const bool has_control = std::any_of(text.begin(), text.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
     if (has_control) {
         const std::string shown = Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
         throw std::runtime_error("Invalid " + std::string(key) + " " + shown + ": control characters are not allowed");

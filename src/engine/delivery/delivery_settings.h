@@ -9,13 +9,13 @@
 namespace mlv::engine {
 
 struct DeliverySettings {
-    std::string url;  // trimmed
+    std::string url;     // trimmed
     std::string method;  // upper case
     std::string content_type;
     long timeout_seconds = 30;
     std::string batch_mode;
     std::string array_field;  // trimmed
-    Headers headers;  // parsed, with the Content-Type rule applied
+    Headers headers;          // parsed, with the Content-Type rule applied
     bool verify_ssl = true;
 };
 

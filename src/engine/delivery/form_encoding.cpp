@@ -49,10 +49,8 @@ std::string form_body(const Payload& payload) {
         if (!body.empty()) body += '&';
         append_form_escaped(body, name);
         body += '=';
-        if (const auto* text = std::get_if<Text>(&value))
-            append_form_escaped(body, text->utf8);
-        else
-            append_form_escaped(body, text_form(value));
+        if (const auto* text = std::get_if<Text>(&value)) append_form_escaped(body, text->utf8);
+        else append_form_escaped(body, text_form(value));
     }
     return body;
 }

@@ -52,12 +52,10 @@ Headers _parse_headers(std::string_view headers_text) {
         if (line.empty() || colon == std::string_view::npos) continue;
         std::string name(trim_blanks(line.substr(0, colon)));
         std::string value(trim_blanks(line.substr(colon + 1)));
-        const auto existing =
-            std::find_if(headers.begin(), headers.end(), [&](const auto& header) { return header.first == name; });
-        if (existing != headers.end())
-            existing->second = std::move(value);
-        else
-            headers.emplace_back(std::move(name), std::move(value));
+        const auto existing = std::find_if(headers.begin(), headers.end(),
+                                           [&](const auto& header) { return header.first == name; });
+        if (existing != headers.end()) existing->second = std::move(value);
+        else headers.emplace_back(std::move(name), std::move(value));
     }
     return headers;
 }

@@ -18,8 +18,8 @@ constexpr std::array<std::string_view, 1> headers_for_any_origin{"Content-Type"}
 
 // "2.4 s"
 std::string seconds_since(std::chrono::steady_clock::time_point start) {
-    const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                            .count() / 100;
+    const auto tenths =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count() / 100;
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 
@@ -136,20 +136,18 @@ void HttpSession::perform(const std::string& url, curl_slist* headers, std::stri
     passed_limit_ = Limit::none;
     const CURLcode code = curl_easy_perform(handle);
     switch (passed_limit_) {
-        case Limit::idle:
-            throw std::runtime_error("Timed out: no data for " + std::to_string(options_.timeout_seconds) + " seconds");
-        case Limit::deadline:
-            throw DeliveryAbandoned("No complete answer within the request deadline of " +
-                                    std::to_string(options_.deadline_seconds) + " seconds; gave up after " +
-                                    seconds_since(send_started_));
-        case Limit::answer_size:
-            throw DeliveryAbandoned("Answer larger than the limit of " + std::to_string(options_.answer_max_bytes) +
-                                    " bytes; stopped reading after " + seconds_since(send_started_));
-        case Limit::none:
-            break;
+    case Limit::idle:
+        throw std::runtime_error("Timed out: no data for " + std::to_string(options_.timeout_seconds) + " seconds");
+    case Limit::deadline:
+        throw DeliveryAbandoned("No complete answer within the request deadline of " +
+                                std::to_string(options_.deadline_seconds) + " seconds; gave up after " +
+                                seconds_since(send_started_));
+    case Limit::answer_size:
+        throw DeliveryAbandoned("Answer larger than the limit of " + std::to_string(options_.answer_max_bytes) +
+                                " bytes; stopped reading after " + seconds_since(send_started_));
+    case Limit::none: break;
     }
-    if (code != CURLE_OK)
-        throw std::runtime_error(error_buffer_[0] != '\0' ? error_buffer_ : curl_easy_strerror(code));
+    if (code != CURLE_OK) throw std::runtime_error(error_buffer_[0] != '\0' ? error_buffer_ : curl_easy_strerror(code));
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response_.status);
 }
 
@@ -197,7 +195,8 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
         self.response_.retry_after.clear();
         auto& reason = self.response_.reason;
         const auto status_begin = line.find(' ');
-        const auto reason_begin = status_begin == std::string_view::npos ? status_begin : line.find(' ', status_begin + 1);
+        const auto reason_begin = status_begin == std::string_view::npos ? status_begin
+                                                                         : line.find(' ', status_begin + 1);
         reason = reason_begin == std::string_view::npos ? std::string() : std::string(line.substr(reason_begin + 1));
         while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n')) reason.pop_back();
     }

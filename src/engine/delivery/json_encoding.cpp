@@ -55,8 +55,10 @@ public:
 
     void value(const Value& value) {
         if (const auto* text = std::get_if<Text>(&value)) return string(text->utf8);
-        if (const auto* number = std::get_if<std::int64_t>(&value)) return serializer_.dump(Json(*number), false, false, 0);
-        if (const auto* number = std::get_if<std::uint64_t>(&value)) return serializer_.dump(Json(*number), false, false, 0);
+        if (const auto* number = std::get_if<std::int64_t>(&value))
+            return serializer_.dump(Json(*number), false, false, 0);
+        if (const auto* number = std::get_if<std::uint64_t>(&value))
+            return serializer_.dump(Json(*number), false, false, 0);
         if (const auto* number = std::get_if<double>(&value)) {
             if (std::isfinite(*number)) return serializer_.dump(Json(*number), false, false, 0);
             out_ += "null";

@@ -23,16 +23,16 @@ struct FieldRule {
     std::string column;
 };
 
-std::string expression_text(const Json& expression) { return expression.is_null() ? std::string() : value_text(expression); }
+std::string expression_text(const Json& expression) {
+    return expression.is_null() ? std::string() : value_text(expression);
+}
 
 FieldRule field_rule(const std::string& field, const Json& expression) {
     const std::string text(trim_blanks(expression_text(expression)));
     FieldRule rule{field, std::nullopt, {}};
     const bool quoted = !text.empty() && (text.front() == '\'' || text.front() == '"') && text.back() == text.front();
-    if (quoted)
-        rule.literal = text.size() < 2 ? std::string() : text.substr(1, text.size() - 2);
-    else
-        rule.column = text;
+    if (quoted) rule.literal = text.size() < 2 ? std::string() : text.substr(1, text.size() - 2);
+    else rule.column = text;
     return rule;
 }
 

@@ -28,8 +28,8 @@ std::string status_error(const HttpResponse& response) {
 }
 
 [[noreturn]] void fail(const HttpResponse& response, const DeliveryLimits& limits) {
-    const bool may_pause =
-        std::find(pause_statuses.begin(), pause_statuses.end(), response.status) != pause_statuses.end();
+    const bool may_pause = std::find(pause_statuses.begin(), pause_statuses.end(), response.status) !=
+                           pause_statuses.end();
     if (const auto asked = may_pause ? retry_after_seconds(response.retry_after, std::time(nullptr)) : 0; asked > 0)
         throw RetryLater(status_error(response), asked, std::min(asked, limits.retry_after_max_seconds));
     throw std::runtime_error(status_error(response));

@@ -35,8 +35,7 @@ std::string masked_query(std::string_view url) {
         const auto value_end = std::min(pair.find_first_of(blank_characters, equals), pair.size());
         if (equals != std::string_view::npos && value_end > equals + 1 && secret_name(pair.substr(0, equals)))
             masked.append(pair.substr(0, equals + 1)).append("***").append(pair.substr(value_end));
-        else
-            masked.append(pair);
+        else masked.append(pair);
         if (end < fragment) masked += '&';
         start = end + 1;
     }
@@ -50,13 +49,13 @@ std::string masked_query(std::string_view url) {
 std::string masked_userinfo(std::string_view url) {
     std::string masked(url);
     const auto scheme_end = url.find("://");
-    const auto authority_begin =
-        scheme_end == std::string_view::npos ? url.find_first_not_of(blank_characters) : scheme_end + 3;
+    const auto authority_begin = scheme_end == std::string_view::npos ? url.find_first_not_of(blank_characters)
+                                                                      : scheme_end + 3;
     if (authority_begin == std::string_view::npos) return masked;
     const auto authority_end = url.find_first_of("/?#", authority_begin);
     auto authority = url.substr(authority_begin, authority_end == std::string_view::npos
-                                                           ? std::string_view::npos
-                                                           : authority_end - authority_begin);
+                                                     ? std::string_view::npos
+                                                     : authority_end - authority_begin);
     auto at = authority.rfind('@');
     if (at == std::string_view::npos) {
         // A password holding "/", "?" or "#" unescaped cuts the authority short: "user:pa"

@@ -10,8 +10,8 @@ namespace mlv::engine {
 
 // Query parameter names (compared ignoring ASCII letter case) whose values are masked.
 inline constexpr std::string_view secret_query_names[] = {
-    "access_token", "api_key", "apikey", "auth", "client_secret", "key", "passwd",
-    "password", "pwd", "refresh_token", "secret", "sig", "signature", "token",
+    "access_token", "api_key", "apikey",        "auth",   "client_secret", "key",       "passwd",
+    "password",     "pwd",     "refresh_token", "secret", "sig",           "signature", "token",
 };
 
 // "https://user:secret@host/x?token=abc&a=1" -> "https://user:***@host/x?token=***&a=1";

@@ -8,7 +8,7 @@ namespace mlv::engine {
 struct UrlOrigin {
     std::string scheme;  // lower case
     std::string host;
-    std::string port;    // the scheme's default port when the URL names none; empty for unknown schemes
+    std::string port;  // the scheme's default port when the URL names none; empty for unknown schemes
     bool operator==(const UrlOrigin&) const = default;
 };
 

@@ -29,7 +29,8 @@ std::unique_ptr<Connection> _connect(const config::Json& db_conf, Logger& log,
                                      const config::InstallationSettings& settings) {
     const config::Json plain = mlvutil::decrypt_dict(db_conf);
     const auto stored_port = plain.find("port");
-    const auto port = stored_port == plain.end() ? std::optional<long long>(config::mysql_default_port) : whole_number(*stored_port);
+    const auto port = stored_port == plain.end() ? std::optional<long long>(config::mysql_default_port)
+                                                 : whole_number(*stored_port);
     if (!port) {
         log.log("Invalid DB port. Falling back to default.");
     }

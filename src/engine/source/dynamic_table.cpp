@@ -103,8 +103,7 @@ ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, 
     const std::string pattern = trimmed(text_field(api_conf, "table_pattern"));
     const std::string month = target_month_text(api_conf, today);
     const std::string table = month_table(api_conf, today);
-    log.log("🔄 Dynamic Table → Pattern: '" + pattern + "' | Target: " + month + " | Resolved: '" + table +
-            "'");
+    log.log("🔄 Dynamic Table → Pattern: '" + pattern + "' | Target: " + month + " | Resolved: '" + table + "'");
     if (custom_sql.empty()) {
         return {table, std::nullopt};
     }

@@ -89,8 +89,8 @@ public:
         if (!last || !has_other_filters(api_conf_)) return;
         const auto filters = api_conf_.find("last_run_filters");
         SilentLogger silent;
-        const Statement statement =
-            finish_statement(source_, dialect_, api_conf_, std::nullopt, silent, CursorBounds::excluded_through(*last));
+        const Statement statement = finish_statement(source_, dialect_, api_conf_, std::nullopt, silent,
+                                                     CursorBounds::excluded_through(*last));
         for (const Row& row : connection_.query(statement.run, statement.params)) {
             std::string named;
             for (const auto& [column, value] : filters->items()) {

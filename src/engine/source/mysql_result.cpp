@@ -21,36 +21,24 @@ Kind kind_of(const MYSQL_FIELD& field) {
     case MYSQL_TYPE_INT24:
     case MYSQL_TYPE_LONG:
     case MYSQL_TYPE_LONGLONG:
-    case MYSQL_TYPE_YEAR:
-        return (field.flags & UNSIGNED_FLAG) != 0 ? Kind::unsigned_whole : Kind::signed_whole;
-    case MYSQL_TYPE_FLOAT:
-        return Kind::single;
-    case MYSQL_TYPE_DOUBLE:
-        return Kind::real;
+    case MYSQL_TYPE_YEAR: return (field.flags & UNSIGNED_FLAG) != 0 ? Kind::unsigned_whole : Kind::signed_whole;
+    case MYSQL_TYPE_FLOAT: return Kind::single;
+    case MYSQL_TYPE_DOUBLE: return Kind::real;
     case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL:
-        return Kind::decimal;
+    case MYSQL_TYPE_NEWDECIMAL: return Kind::decimal;
     case MYSQL_TYPE_DATE:
-    case MYSQL_TYPE_NEWDATE:
-        return Kind::date;
+    case MYSQL_TYPE_NEWDATE: return Kind::date;
     case MYSQL_TYPE_DATETIME:
-    case MYSQL_TYPE_TIMESTAMP:
-        return Kind::date_time;
-    case MYSQL_TYPE_TIME:
-        return Kind::duration;
-    case MYSQL_TYPE_NULL:
-        return Kind::null;
+    case MYSQL_TYPE_TIMESTAMP: return Kind::date_time;
+    case MYSQL_TYPE_TIME: return Kind::duration;
+    case MYSQL_TYPE_NULL: return Kind::null;
     case MYSQL_TYPE_BIT:
-    case MYSQL_TYPE_GEOMETRY:
-        return Kind::bytes;
-    default:
-        return field.charsetnr == kBinaryCharset ? Kind::bytes : Kind::text;
+    case MYSQL_TYPE_GEOMETRY: return Kind::bytes;
+    default: return field.charsetnr == kBinaryCharset ? Kind::bytes : Kind::text;
     }
 }
 
-bool is_zero_date(const MYSQL_TIME& time) {
-    return time.month == 0 || time.day == 0;
-}
+bool is_zero_date(const MYSQL_TIME& time) { return time.month == 0 || time.day == 0; }
 
 Date date_of(const MYSQL_TIME& time) {
     return Date{static_cast<int>(time.year), static_cast<int>(time.month), static_cast<int>(time.day)};
@@ -62,8 +50,8 @@ TimeOfDay time_of(const MYSQL_TIME& time) {
 }
 
 Duration duration_of(const MYSQL_TIME& time) {
-    const std::int64_t seconds =
-        ((static_cast<std::int64_t>(time.day) * 24 + time.hour) * 60 + time.minute) * 60 + time.second;
+    const std::int64_t seconds = ((static_cast<std::int64_t>(time.day) * 24 + time.hour) * 60 + time.minute) * 60 +
+                                 time.second;
     const std::int64_t microseconds = seconds * 1'000'000 + static_cast<std::int64_t>(time.second_part);
     return Duration{time.neg ? -microseconds : microseconds};
 }
@@ -125,28 +113,17 @@ struct Column {
             return Null{};
         }
         switch (kind) {
-        case Kind::signed_whole:
-            return whole;
-        case Kind::unsigned_whole:
-            return static_cast<std::uint64_t>(whole);
-        case Kind::single:
-            return from_single_precision(single);
-        case Kind::real:
-            return real;
-        case Kind::decimal:
-            return Decimal{std::string(buffer.data(), length), scale};
-        case Kind::date:
-            return is_zero_date(time) ? Value{Null{}} : Value{date_of(time)};
-        case Kind::date_time:
-            return is_zero_date(time) ? Value{Null{}} : Value{DateTime{date_of(time), time_of(time)}};
-        case Kind::duration:
-            return duration_of(time);
-        case Kind::text:
-            return Text{std::string(buffer.data(), length)};
-        case Kind::bytes:
-            return Bytes{std::string(buffer.data(), length)};
-        case Kind::null:
-            return Null{};
+        case Kind::signed_whole: return whole;
+        case Kind::unsigned_whole: return static_cast<std::uint64_t>(whole);
+        case Kind::single: return from_single_precision(single);
+        case Kind::real: return real;
+        case Kind::decimal: return Decimal{std::string(buffer.data(), length), scale};
+        case Kind::date: return is_zero_date(time) ? Value{Null{}} : Value{date_of(time)};
+        case Kind::date_time: return is_zero_date(time) ? Value{Null{}} : Value{DateTime{date_of(time), time_of(time)}};
+        case Kind::duration: return duration_of(time);
+        case Kind::text: return Text{std::string(buffer.data(), length)};
+        case Kind::bytes: return Bytes{std::string(buffer.data(), length)};
+        case Kind::null: return Null{};
         }
         return Null{};
     }

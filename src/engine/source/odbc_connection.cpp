@@ -10,14 +10,11 @@
 namespace mlv::engine {
 namespace {
 
-SQLPOINTER integer_attribute(SQLULEN value) {
-    return reinterpret_cast<SQLPOINTER>(value);
-}
+SQLPOINTER integer_attribute(SQLULEN value) { return reinterpret_cast<SQLPOINTER>(value); }
 
 class OdbcConnection final : public Connection {
 public:
-    OdbcConnection(std::unique_ptr<OdbcHandle> environment, std::unique_ptr<OdbcHandle> connection,
-                   int query_seconds)
+    OdbcConnection(std::unique_ptr<OdbcHandle> environment, std::unique_ptr<OdbcHandle> connection, int query_seconds)
         : environment_(std::move(environment)), connection_(std::move(connection)), query_seconds_(query_seconds) {}
 
     ~OdbcConnection() override {
@@ -81,8 +78,7 @@ std::unique_ptr<Connection> open_odbc(const std::string& connection_string, cons
     connection->check(SQLDriverConnectW(connection->get(), SQLHWND{}, text.data(),
                                         static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
                                         SQL_DRIVER_NOPROMPT));
-    auto open = std::make_unique<OdbcConnection>(std::move(environment), std::move(connection),
-                                                 timeouts.query_seconds);
+    auto open = std::make_unique<OdbcConnection>(std::move(environment), std::move(connection), timeouts.query_seconds);
     open->stop_autocommit();
     return open;
 }

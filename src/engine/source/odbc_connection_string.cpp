@@ -7,9 +7,7 @@
 namespace mlv::engine {
 namespace {
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 std::string server_of(const config::Json& db_conf) {
     const std::string host = text_field(db_conf, "host", "localhost");
@@ -51,8 +49,7 @@ std::string odbc_connection_string(const config::Json& plain_db_conf) {
            ";SERVER=" + odbc_value(server_of(plain_db_conf)) +
            ";DATABASE=" + odbc_value(text_field(plain_db_conf, "database")) +
            ";UID=" + odbc_value(text_field(plain_db_conf, "user")) +
-           ";PWD=" + odbc_value(text_field(plain_db_conf, "password")) +
-           ";TrustServerCertificate=yes;Encrypt=yes;";
+           ";PWD=" + odbc_value(text_field(plain_db_conf, "password")) + ";TrustServerCertificate=yes;Encrypt=yes;";
 }
 
 }  // namespace mlv::engine

@@ -21,9 +21,7 @@ std::unique_ptr<OdbcHandle> odbc_environment() {
     return environment;
 }
 
-OdbcHandle::~OdbcHandle() {
-    SQLFreeHandle(type_, handle_);
-}
+OdbcHandle::~OdbcHandle() { SQLFreeHandle(type_, handle_); }
 
 std::runtime_error OdbcHandle::failure() const {
     std::string text;

@@ -17,27 +17,19 @@ constexpr SQLULEN date_characters = 10;
 
 SQLPOINTER BoundParameter::buffer() {
     switch (c_type) {
-    case SQL_C_BINARY:
-        return bytes.data();
-    case SQL_C_TYPE_TIMESTAMP:
-        return &timestamp;
-    case SQL_C_TYPE_DATE:
-        return &date;
-    default:
-        return text.data();
+    case SQL_C_BINARY: return bytes.data();
+    case SQL_C_TYPE_TIMESTAMP: return &timestamp;
+    case SQL_C_TYPE_DATE: return &date;
+    default: return text.data();
     }
 }
 
 SQLLEN BoundParameter::buffer_length() const {
     switch (c_type) {
-    case SQL_C_BINARY:
-        return static_cast<SQLLEN>(bytes.size());
-    case SQL_C_TYPE_TIMESTAMP:
-        return sizeof timestamp;
-    case SQL_C_TYPE_DATE:
-        return sizeof date;
-    default:
-        return static_cast<SQLLEN>(text.size() * sizeof(SQLWCHAR));
+    case SQL_C_BINARY: return static_cast<SQLLEN>(bytes.size());
+    case SQL_C_TYPE_TIMESTAMP: return sizeof timestamp;
+    case SQL_C_TYPE_DATE: return sizeof date;
+    default: return static_cast<SQLLEN>(text.size() * sizeof(SQLWCHAR));
     }
 }
 

@@ -27,38 +27,27 @@ struct Column {
 
 Kind kind_of(SQLSMALLINT type, bool is_unsigned) {
     switch (type) {
-    case SQL_BIT:
-        return Kind::boolean;
+    case SQL_BIT: return Kind::boolean;
     case SQL_TINYINT:
     case SQL_SMALLINT:
-    case SQL_INTEGER:
-        return Kind::signed_whole;
-    case SQL_BIGINT:
-        return is_unsigned ? Kind::unsigned_whole : Kind::signed_whole;
-    case SQL_REAL:
-        return Kind::single;
+    case SQL_INTEGER: return Kind::signed_whole;
+    case SQL_BIGINT: return is_unsigned ? Kind::unsigned_whole : Kind::signed_whole;
+    case SQL_REAL: return Kind::single;
     case SQL_FLOAT:
-    case SQL_DOUBLE:
-        return Kind::real;
+    case SQL_DOUBLE: return Kind::real;
     case SQL_DECIMAL:
-    case SQL_NUMERIC:
-        return Kind::decimal;
+    case SQL_NUMERIC: return Kind::decimal;
     case SQL_TYPE_DATE:
-    case SQL_DATE:
-        return Kind::date;
+    case SQL_DATE: return Kind::date;
     case SQL_TYPE_TIMESTAMP:
-    case SQL_TIMESTAMP:
-        return Kind::date_time;
+    case SQL_TIMESTAMP: return Kind::date_time;
     case SQL_TYPE_TIME:
     case SQL_TIME:
-    case kSqlServerTime:
-        return Kind::time;
+    case kSqlServerTime: return Kind::time;
     case SQL_BINARY:
     case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-        return Kind::bytes;
-    default:
-        return Kind::text;
+    case SQL_LONGVARBINARY: return Kind::bytes;
+    default: return Kind::text;
     }
 }
 
@@ -123,8 +112,8 @@ std::optional<std::string> variable(const OdbcHandle& statement, SQLUSMALLINT nu
         }
         // Drivers may convert all that is left on every call: a value of many
         // megabytes is taken in one more piece, or in pieces that double.
-        const std::size_t wanted =
-            indicator == SQL_NO_TOTAL ? 2 * piece.size() : static_cast<std::size_t>(indicator) - room + terminator;
+        const std::size_t wanted = indicator == SQL_NO_TOTAL ? 2 * piece.size()
+                                                             : static_cast<std::size_t>(indicator) - room + terminator;
         piece.resize(std::max(piece.size(), wanted));
     }
 }
@@ -139,9 +128,7 @@ std::optional<std::string> wide_text(const OdbcHandle& statement, SQLUSMALLINT n
     return to_utf8(units.data(), units.size());
 }
 
-Date date_of(const SQL_DATE_STRUCT& date) {
-    return Date{date.year, date.month, date.day};
-}
+Date date_of(const SQL_DATE_STRUCT& date) { return Date{date.year, date.month, date.day}; }
 
 template <typename T, typename Make>
 Value or_null(const std::optional<T>& value, Make make) {

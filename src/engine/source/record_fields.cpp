@@ -22,8 +22,6 @@ bool truthy_field(const config::Json& record, const char* key) {
     return found != record.end() && config::truthy(*found);
 }
 
-std::string trimmed(std::string_view text) {
-    return std::string(trim_blanks(text));
-}
+std::string trimmed(std::string_view text) { return std::string(trim_blanks(text)); }
 
 }  // namespace mlv::engine

@@ -10,9 +10,7 @@
 namespace mlv::engine {
 namespace {
 
-std::string sql_head(const std::string& sql) {
-    return utf8_slice(sql, 0, 300) + "...";
-}
+std::string sql_head(const std::string& sql) { return utf8_slice(sql, 0, 300) + "..."; }
 
 Source table_source(Dialect dialect, const std::string& table) {
     return {false, "SELECT * FROM " + quote_table(dialect, table)};

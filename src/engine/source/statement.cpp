@@ -36,9 +36,7 @@ void append(Statement& statement, std::string_view shown, std::string_view run) 
     statement.run += run;
 }
 
-void append(Statement& statement, std::string_view both) {
-    append(statement, both, both);
-}
+void append(Statement& statement, std::string_view both) { append(statement, both, both); }
 
 void strip_end(Statement& statement) {
     strip_end(statement.shown);
@@ -49,20 +47,13 @@ void strip_end(Statement& statement) {
 // read as the database values they stand for.
 std::optional<std::string> filter_text(const config::Json& value) {
     switch (value.type()) {
-    case config::Json::value_t::null:
-        return std::nullopt;
-    case config::Json::value_t::string:
-        return value.get<std::string>();
-    case config::Json::value_t::boolean:
-        return text_form(Value{value.get<bool>()});
-    case config::Json::value_t::number_integer:
-        return text_form(Value{value.get<std::int64_t>()});
-    case config::Json::value_t::number_unsigned:
-        return text_form(Value{value.get<std::uint64_t>()});
-    case config::Json::value_t::number_float:
-        return text_form(Value{value.get<double>()});
-    default:
-        return value.dump();
+    case config::Json::value_t::null: return std::nullopt;
+    case config::Json::value_t::string: return value.get<std::string>();
+    case config::Json::value_t::boolean: return text_form(Value{value.get<bool>()});
+    case config::Json::value_t::number_integer: return text_form(Value{value.get<std::int64_t>()});
+    case config::Json::value_t::number_unsigned: return text_form(Value{value.get<std::uint64_t>()});
+    case config::Json::value_t::number_float: return text_form(Value{value.get<double>()});
+    default: return value.dump();
     }
 }
 

@@ -3,9 +3,7 @@
 namespace mlv::engine {
 namespace {
 
-bool starts_character(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-}
+bool starts_character(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
 
 // Byte offset where character number `index` starts (or the end of the text).
 std::size_t offset_of(std::string_view text, std::size_t index) {

@@ -18,7 +18,8 @@ PendingRows pending_rows(const config::Json& db_conf, const config::Json& api_co
     }
     const Rows& rows = pending.fetched;
     log.log("Fetched " + std::to_string(rows.size()) + " rows from database.");
-    log.log("DEBUG: Sample row keys \u2192 " + (rows.empty() ? std::string("No rows") : quoted_column_list(rows.front())));
+    log.log("DEBUG: Sample row keys \u2192 " +
+            (rows.empty() ? std::string("No rows") : quoted_column_list(rows.front())));
     // MySQL's condition includes the watermark value: what was delivered at it goes once.
     pending.inclusive = dialect_of(db_conf) == Dialect::mysql;
     const auto cursor = read_cursor(api_conf);

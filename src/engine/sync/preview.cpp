@@ -43,9 +43,9 @@ Preview preview_configuration(const config::Json& db_conf, const config::Json& a
     Preview preview;
     preview.fetch_lines = std::move(lines.lines);
     preview.rows_waiting = pending.waiting().size();
-    preview.first_rows.assign(pending.waiting().begin(),
-                              pending.waiting().begin() +
-                                  static_cast<std::ptrdiff_t>(std::min(preview_row_count, pending.waiting().size())));
+    preview.first_rows.assign(
+        pending.waiting().begin(),
+        pending.waiting().begin() + static_cast<std::ptrdiff_t>(std::min(preview_row_count, pending.waiting().size())));
     if (const auto cursor = read_cursor(record)) preview.watermark_column = cursor->column;
     preview.watermark_now = cursor_value(record);
     preview.watermark_reached = preview.watermark_now;

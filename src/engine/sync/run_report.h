@@ -18,7 +18,7 @@ struct ConfigOutcome {
     std::string detail;  // the skip reason, or the first line of the failure's error
     std::size_t rows_sent = 0;
     std::optional<std::size_t> rows_waiting;  // unknown when the rows could not be read
-    std::string watermark;  // the cursor value after the run; empty when there is none
+    std::string watermark;                    // the cursor value after the run; empty when there is none
 };
 
 class RunReport {

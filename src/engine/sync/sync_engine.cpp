@@ -257,12 +257,9 @@ bool SyncEngine::_run(RunTrace& trace) {
         Count count;
         try {
             Json done = _process(std::move(api_conf), db_conf, position, trace, count);
-            if (trim_blanks(stored_url(done)).empty())
-                report(done, Outcome::skipped, "URL is empty", count);
-            else if (!count.complete)
-                report(done, Outcome::skipped, "Stopped before every row was sent", count);
-            else
-                report(done, Outcome::success, "", count);
+            if (trim_blanks(stored_url(done)).empty()) report(done, Outcome::skipped, "URL is empty", count);
+            else if (!count.complete) report(done, Outcome::skipped, "Stopped before every row was sent", count);
+            else report(done, Outcome::success, "", count);
             kept.push_back(std::move(done));
         } catch (const DeliveryAbandoned& abandoned) {
             // Delivery logged it; a struggling service holds back no other configuration.
@@ -279,8 +276,8 @@ bool SyncEngine::_run(RunTrace& trace) {
     }
 
     if (update_api_conf_ && !kept.empty()) {
-        RunTrace::Frame frame(trace, "update_api_conf (final hand-back of " + std::to_string(kept.size()) +
-                                         " configurations)");
+        RunTrace::Frame frame(
+            trace, "update_api_conf (final hand-back of " + std::to_string(kept.size()) + " configurations)");
         update_api_conf_(kept, started);
     }
     return every_one_succeeded;
@@ -290,7 +287,8 @@ Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string&
                           Count& count) {
     const Json started = api_conf;
     const auto url = api_conf.find("url");
-    log(position + " Processing API: " + (url == api_conf.end() ? std::string("No URL") : masked_url(value_text(*url))));
+    log(position +
+        " Processing API: " + (url == api_conf.end() ? std::string("No URL") : masked_url(value_text(*url))));
     // The skip reads the URL as delivery will: null counts as empty.
     if (trim_blanks(stored_url(api_conf)).empty()) {
         log("Skipping: URL is empty.");
@@ -345,8 +343,8 @@ void SyncEngine::_drain_last_month(Json& api_conf, const Json& started, const Js
     }
 }
 
-void SyncEngine::_deliver(Json& api_conf, const Json& db_conf, const config::InstallationSettings& settings,
-                          Date today, RunTrace& trace, const FiltersHandBack& hand_back, Count& count) {
+void SyncEngine::_deliver(Json& api_conf, const Json& db_conf, const config::InstallationSettings& settings, Date today,
+                          RunTrace& trace, const FiltersHandBack& hand_back, Count& count) {
     const PendingRows pending = pending_rows(db_conf, api_conf, *this, settings, today, trace);
     count.waiting = count.waiting.value_or(0) + pending.waiting().size();
     if (pending.waiting().empty()) {

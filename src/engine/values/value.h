@@ -52,8 +52,8 @@ struct Bytes {
     bool operator==(const Bytes&) const = default;
 };
 
-using Value = std::variant<Null, Text, std::int64_t, std::uint64_t, double, Decimal, bool, Date,
-                           DateTime, TimeOfDay, Duration, Bytes>;
+using Value = std::variant<Null, Text, std::int64_t, std::uint64_t, double, Decimal, bool, Date, DateTime, TimeOfDay,
+                           Duration, Bytes>;
 
 // Columns in result order; names may repeat when a statement selects the same name twice.
 using Row = std::vector<std::pair<std::string, Value>>;

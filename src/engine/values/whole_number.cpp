@@ -11,9 +11,7 @@ namespace {
 constexpr long long kMax = std::numeric_limits<long long>::max();
 constexpr long long kMin = std::numeric_limits<long long>::min();
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::optional<long long> from_double(double value) {
     if (std::isnan(value)) {
@@ -79,18 +77,14 @@ std::optional<long long> from_text(std::string_view text) {
 
 std::optional<long long> whole_number(const config::Json& value) {
     switch (value.type()) {
-    case config::Json::value_t::number_integer:
-        return value.get<long long>();
+    case config::Json::value_t::number_integer: return value.get<long long>();
     case config::Json::value_t::number_unsigned: {
         const auto number = value.get<unsigned long long>();
         return number > static_cast<unsigned long long>(kMax) ? kMax : static_cast<long long>(number);
     }
-    case config::Json::value_t::number_float:
-        return from_double(value.get<double>());
-    case config::Json::value_t::string:
-        return from_text(value.get_ref<const std::string&>());
-    default:
-        return std::nullopt;
+    case config::Json::value_t::number_float: return from_double(value.get<double>());
+    case config::Json::value_t::string: return from_text(value.get_ref<const std::string&>());
+    default: return std::nullopt;
     }
 }
 

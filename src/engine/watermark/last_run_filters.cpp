@@ -42,8 +42,7 @@ std::map<std::string, long long> rows_at(const Rows& rows, const std::string& co
 }
 
 // Returns whether the record changed.
-bool advance_cursor(Json& api_config, CursorState cursor, const Rows& rows, Logger& logger,
-                    bool remember_delivered) {
+bool advance_cursor(Json& api_config, CursorState cursor, const Rows& rows, Logger& logger, bool remember_delivered) {
     const Value* last = last_cursor_value(rows, cursor.column);
     if (last == nullptr) {
         logger.log("Column '" + cursor.column + "': No valid values found in fetched rows.");

@@ -21,10 +21,8 @@ Json current_state(const Json& api_conf) {
 void put_state(Json& api_conf, const Json& state) {
     for (const char* key : state_keys) {
         const auto found = state.find(key);
-        if (found != state.end())
-            api_conf[key] = *found;
-        else
-            api_conf.erase(key);
+        if (found != state.end()) api_conf[key] = *found;
+        else api_conf.erase(key);
     }
 }
 

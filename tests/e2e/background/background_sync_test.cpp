@@ -132,13 +132,12 @@ TEST_F(BackgroundFixture, AFailingConfigurationHoldsBackTheOnesAfterIt) {
     insert_punches(table, 1, 5);
     write_db_config();
     const Json mapping{{"code", "UserId"}};
-    write_api_configs(Json::array(
-        {api_config("a0000000-0000-4000-8000-000000000001", server_.url("/first"), table, "single", "application/json",
-                    mapping, Json{{"Id", ""}}),
-         api_config("a0000000-0000-4000-8000-000000000002", server_.url("/second"), table, "array", "application/json",
-                    mapping, Json{{"Id", ""}}),
-         api_config("a0000000-0000-4000-8000-000000000003", server_.url("/third"), table, "single", "application/json",
-                    mapping, Json{{"Id", ""}})}));
+    write_api_configs(Json::array({api_config("a0000000-0000-4000-8000-000000000001", server_.url("/first"), table,
+                                              "single", "application/json", mapping, Json{{"Id", ""}}),
+                                   api_config("a0000000-0000-4000-8000-000000000002", server_.url("/second"), table,
+                                              "array", "application/json", mapping, Json{{"Id", ""}}),
+                                   api_config("a0000000-0000-4000-8000-000000000003", server_.url("/third"), table,
+                                              "single", "application/json", mapping, Json{{"Id", ""}})}));
     write_auto_config("{\"auto_enabled\": true}");
     server_.set_status("/second", 500);
 
@@ -167,9 +166,9 @@ TEST_F(BackgroundFixture, AFailingConfigurationHoldsBackTheOnesAfterIt) {
 TEST_F(BackgroundFixture, WithoutConnectivityEachRunLogsOneLineAndReadsNothing) {
     write_installation(false);
     server_.set_status("/generate_204", 404);
-    write_api_configs(Json::array({api_config("b0000000-0000-4000-8000-000000000001", server_.url("/never"),
-                                              "no_such_table", "single", "application/json", Json::object(),
-                                              Json::object())}));
+    write_api_configs(
+        Json::array({api_config("b0000000-0000-4000-8000-000000000001", server_.url("/never"), "no_such_table",
+                                "single", "application/json", Json::object(), Json::object())}));
     // Switched on by its truth, as the window reads it.
     write_auto_config("{\"auto_enabled\": 1}");
 
@@ -227,9 +226,9 @@ TEST_F(BackgroundFixture, TerminationDuringARunLeavesEveryFileWhole) {
     create_punch_table(table);
     insert_punches(table, 1, 30);
     write_db_config();
-    write_api_configs(Json::array({api_config("c0000000-0000-4000-8000-000000000001", server_.url("/slow"), table,
-                                              "single", "application/json", Json{{"code", "UserId"}},
-                                              Json{{"Id", ""}})}));
+    write_api_configs(
+        Json::array({api_config("c0000000-0000-4000-8000-000000000001", server_.url("/slow"), table, "single",
+                                "application/json", Json{{"code", "UserId"}}, Json{{"Id", ""}})}));
     write_auto_config("{\"auto_enabled\": true}");
     server_.set_delay("/slow", 100ms);
 

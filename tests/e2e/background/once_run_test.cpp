@@ -11,10 +11,18 @@ namespace {
 using config::Json;
 
 Json once_config(const std::string& id, const std::string& url, const std::string& table) {
-    return Json{{"url", url},          {"method", "POST"},         {"content_type", "application/json"},
-                {"timeout", 10},       {"batch_mode", "array"},    {"array_field", "punches_data"},
-                {"published", "Yes"},  {"table_name", table},      {"limit", 500},
-                {"field_mapping", Json{{"id", "Id"}}}, {"last_run_filters", Json{{"Id", ""}}}, {"_id", id}};
+    return Json{{"url", url},
+                {"method", "POST"},
+                {"content_type", "application/json"},
+                {"timeout", 10},
+                {"batch_mode", "array"},
+                {"array_field", "punches_data"},
+                {"published", "Yes"},
+                {"table_name", table},
+                {"limit", 500},
+                {"field_mapping", Json{{"id", "Id"}}},
+                {"last_run_filters", Json{{"Id", ""}}},
+                {"_id", id}};
 }
 
 void create_rows(const std::string& table, int count) {
@@ -82,8 +90,7 @@ TEST_F(BackgroundFixture, OnceExitsWithOneWhenAConfigurationFailsOrTheRunIsSkipp
 
     // An answer past the size limit fails only its own configuration, and the status says so.
     write_installation(true, Json{{"http_answer_max_bytes", 4}});
-    write_api_configs(
-        Json::array({once_config("e0000000-0000-4000-8000-000000000003", server_.url("/third"), table)}));
+    write_api_configs(Json::array({once_config("e0000000-0000-4000-8000-000000000003", server_.url("/third"), table)}));
     const auto [status, out] = run_once(dir_);
     EXPECT_EQ(status, 1) << out;
     EXPECT_EQ(server_.requests("/third").size(), 1u);

@@ -15,8 +15,8 @@ extern char** environ;
 namespace mlv::test {
 
 ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std::string>& args,
-                               const std::map<std::string, std::string>& env,
-                               const std::filesystem::path& output_file, const std::string& stdin_text)
+                               const std::map<std::string, std::string>& env, const std::filesystem::path& output_file,
+                               const std::string& stdin_text)
     : output_file_(output_file) {
     int in_pipe[2];
     if (pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
@@ -85,8 +85,7 @@ std::string ProgramProcess::output() const {
 }
 
 std::pair<int, std::string> run_program(const std::string& program, const std::vector<std::string>& args,
-                                        const std::map<std::string, std::string>& env,
-                                        const std::string& stdin_text) {
+                                        const std::map<std::string, std::string>& env, const std::string& stdin_text) {
     const auto out = std::filesystem::temp_directory_path() /
                      ("mlv-run-" + std::to_string(getpid()) + "-" + std::to_string(std::rand()) + ".out");
     ProgramProcess process(program, args, env, out, stdin_text);

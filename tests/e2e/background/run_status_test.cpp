@@ -108,7 +108,8 @@ TEST_F(RunStatusFixture, PreviewPrintsTheRequestsAndChangesNothing) {
     EXPECT_EQ(out.find("k-123"), std::string::npos) << out;
     EXPECT_EQ(out.find("k-456"), std::string::npos) << out;
 
-    const auto [refused, refusal] = run_program(MLV_PROGRAM, {"--preview", "3"}, {{"MARLEVO_CONFIG_DIR", dir_.string()}});
+    const auto [refused, refusal] = run_program(MLV_PROGRAM, {"--preview", "3"},
+                                                {{"MARLEVO_CONFIG_DIR", dir_.string()}});
     EXPECT_EQ(refused, 2);
     EXPECT_EQ(folder_bytes(), before);
 }

@@ -7,16 +7,16 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
-#include "editor_test_support.h"
 #include "config/config_dir.h"
 #include "config/sync_status.h"
+#include "editor_test_support.h"
 #include "editors/api_tab.h"
 #include "editors/config_editor.h"
 #include "editors/edit_window.h"
@@ -34,9 +34,7 @@ Json stored(const char* url, const char* id) {
 
 class ApiTabTest : public ::testing::Test {
 protected:
-    ApiTabTest() {
-        tab.show();
-    }
+    ApiTabTest() { tab.show(); }
 
     std::vector<std::string> ids() const {
         std::vector<std::string> result;
@@ -78,9 +76,9 @@ TEST_F(ApiTabTest, LoadTakesAnArrayOneRecordOrNothing) {
         Json data;
         std::size_t records;
     };
-    for (const Case& test : {Case{Json::parse(R"([{"url": "a"}, {"url": "b"}])"), 2},
-                             Case{Json::parse(R"({"url": "a"})"), 1}, Case{Json::object(), 0},
-                             Case{Json::array(), 0}, Case{Json(), 0}, Case{Json("text"), 0}}) {
+    for (const Case& test :
+         {Case{Json::parse(R"([{"url": "a"}, {"url": "b"}])"), 2}, Case{Json::parse(R"({"url": "a"})"), 1},
+          Case{Json::object(), 0}, Case{Json::array(), 0}, Case{Json(), 0}, Case{Json("text"), 0}}) {
         tab.load(test.data);
         EXPECT_EQ(tab.export_config().size(), test.records) << test.data.dump();
         EXPECT_TRUE(tab.export_config().is_array());
@@ -114,7 +112,8 @@ TEST_F(ApiTabTest, LoadAddsVerifySslAndDistinctIdsAfterTheStoredKeys) {
         {"url": "b", "verify_ssl": false, "_id": "kept"},
         {"_id": "fresh", "url": "c", "verify_ssl": true},
         {"url": "d", "_id": "fresh", "verify_ssl": true}
-    ])").dump());
+    ])")
+                                  .dump());
 }
 
 TEST_F(ApiTabTest, TableShowsTheEnginesValuesForAbsentKeys) {
@@ -164,14 +163,27 @@ TEST_F(ApiTabTest, StatusColumnsShowTheStatusFileAsItChanges) {
                           stored("http://127.0.0.1/c", "off"), stored("http://127.0.0.1/d", "new")}));
     const auto status_file = config::config_file(config::sync_status_file);
     Json status = {
-        {"ok", {{"last_attempt", stamp("09:41:05")}, {"outcome", "success"}, {"last_success", stamp("09:41:05")},
-                {"rows_last_run", 12}, {"rows_today", 348}, {"rows_today_date", "2024-03-15"},
-                {"watermark", "2024-03-15 09:40:58"}, {"next_run", stamp("09:42:05")},
-                {"last_error", "an old error"}}},
-        {"stuck", {{"last_attempt", stamp("09:41:06")}, {"outcome", "failure"}, {"last_success", stamp("18:02:00", -1)},
-                   {"rows_today", 96}, {"rows_today_date", "2024-03-14"}, {"watermark", "77"},
-                   {"last_error", "HTTP 503 Service Unavailable"}, {"failing_since", stamp("08:55:40")},
-                   {"stalled", true}, {"rows_waiting", 27}}},
+        {"ok",
+         {{"last_attempt", stamp("09:41:05")},
+          {"outcome", "success"},
+          {"last_success", stamp("09:41:05")},
+          {"rows_last_run", 12},
+          {"rows_today", 348},
+          {"rows_today_date", "2024-03-15"},
+          {"watermark", "2024-03-15 09:40:58"},
+          {"next_run", stamp("09:42:05")},
+          {"last_error", "an old error"}}},
+        {"stuck",
+         {{"last_attempt", stamp("09:41:06")},
+          {"outcome", "failure"},
+          {"last_success", stamp("18:02:00", -1)},
+          {"rows_today", 96},
+          {"rows_today_date", "2024-03-14"},
+          {"watermark", "77"},
+          {"last_error", "HTTP 503 Service Unavailable"},
+          {"failing_since", stamp("08:55:40")},
+          {"stalled", true},
+          {"rows_waiting", 27}}},
         {"off", {{"last_attempt", stamp("09:41:06")}, {"outcome", "skipped"}, {"skip_reason", "Published = No"}}},
     };
     config::save_json(status_file, status);
@@ -265,8 +277,8 @@ TEST_F(ApiTabTest, AddAppendsWithAFreshIdAndSaves) {
 }
 
 TEST_F(ApiTabTest, EditActsOnTheTopmostSelectedRowAndKeepsIdAndPlace) {
-    tab.load(Json::array({stored("http://127.0.0.1/a", "a"), stored("http://127.0.0.1/b", "b"),
-                          stored("http://127.0.0.1/c", "c")}));
+    tab.load(Json::array(
+        {stored("http://127.0.0.1/a", "a"), stored("http://127.0.0.1/b", "b"), stored("http://127.0.0.1/c", "c")}));
     select_rows({2, 1});
     EditWindow* window = open_window_for_selection();
     ASSERT_NE(window, nullptr);
@@ -312,8 +324,8 @@ TEST_F(ApiTabTest, ApplyCarriesKeysTheEditorDoesNotShow) {
 }
 
 TEST_F(ApiTabTest, SeveralWindowsApplyByIdAfterRemovals) {
-    tab.load(Json::array({stored("http://127.0.0.1/a", "a"), stored("http://127.0.0.1/b", "b"),
-                          stored("http://127.0.0.1/c", "c")}));
+    tab.load(Json::array(
+        {stored("http://127.0.0.1/a", "a"), stored("http://127.0.0.1/b", "b"), stored("http://127.0.0.1/c", "c")}));
     select_rows({2});
     EditWindow* edit_c = open_window_for_selection();
     EditWindow* edit_c_again = open_window_for_selection();
@@ -371,7 +383,8 @@ TEST_F(ApiTabTest, EditAndRemoveNeedASelectionAndRemoveAsksFirst) {
     tab.remove_button()->click();
     EXPECT_EQ(ids(), (std::vector<std::string>{"b"})) << "the topmost selected row only";
 
-    const ShownDialog confirm{"question", QStringLiteral("Confirm Remove"), QStringLiteral("Remove this API configuration?")};
+    const ShownDialog confirm{"question", QStringLiteral("Confirm Remove"),
+                              QStringLiteral("Remove this API configuration?")};
     EXPECT_EQ(dialogs.shown,
               (std::vector<ShownDialog>{
                   {"warning", QStringLiteral("Edit"), QStringLiteral("Please select a configuration to edit.")},

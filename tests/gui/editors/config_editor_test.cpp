@@ -66,7 +66,7 @@ TEST_F(ConfigEditorTest, NewConfigurationShowsTheEditorDefaults) {
         "limit": 500, "field_mapping": {"biometriccode": "UserId", "logDate": "logDate"},
         "interval_time": 60, "last_run_filters": {}, "use_dynamic_table": false,
         "table_pattern": "attendance_{YYYY-MM}", "target_month": "Current"})")
-                                                .dump());
+                                                 .dump());
 }
 
 TEST_F(ConfigEditorTest, ExportRewritesALoadedRecordWithOnlyTheEditorsKeys) {
@@ -92,7 +92,7 @@ TEST_F(ConfigEditorTest, ExportRewritesALoadedRecordWithOnlyTheEditorsKeys) {
         "field_mapping": {"emp": "UserId", "source": "'HRMS'", "blank": ""},
         "interval_time": 0, "last_run_filters": {"id": "41", "logDate": "2024-03-01T08:00:00"},
         "use_dynamic_table": false, "table_pattern": "att_{YYYYMM}", "target_month": "2019-07"})")
-                                                .dump());
+                                                 .dump());
 }
 
 TEST_F(ConfigEditorTest, LoadAppliesTheFormsOwnRules) {
@@ -123,16 +123,16 @@ TEST_F(ConfigEditorTest, TipIsShownAsPlainText) {
 TEST(MonthChoicesTest, CurrentLastMonthAndTwentyFourMonthsNewestFirst) {
     const QStringList choices = editors::month_choices(QDate(2024, 3, 15));
     ASSERT_EQ(choices.size(), 26);
-    EXPECT_EQ(choices.mid(0, 6), (QStringList{QStringLiteral("Current"), QStringLiteral("Last Month"),
-                                              QStringLiteral("2024-03"), QStringLiteral("2024-02"),
-                                              QStringLiteral("2024-01"), QStringLiteral("2023-12")}));
+    EXPECT_EQ(choices.mid(0, 6),
+              (QStringList{QStringLiteral("Current"), QStringLiteral("Last Month"), QStringLiteral("2024-03"),
+                           QStringLiteral("2024-02"), QStringLiteral("2024-01"), QStringLiteral("2023-12")}));
     EXPECT_EQ(choices.last(), QStringLiteral("2022-04"));
     EXPECT_EQ(QSet<QString>(choices.begin(), choices.end()).size(), 26) << "each month once";
 
     // The last day of a long month still steps back one calendar month at a time.
     const QStringList from_end_of_month = editors::month_choices(QDate(2024, 3, 31));
-    EXPECT_EQ(from_end_of_month.mid(2, 3), (QStringList{QStringLiteral("2024-03"), QStringLiteral("2024-02"),
-                                                        QStringLiteral("2024-01")}));
+    EXPECT_EQ(from_end_of_month.mid(2, 3),
+              (QStringList{QStringLiteral("2024-03"), QStringLiteral("2024-02"), QStringLiteral("2024-01")}));
 }
 
 TEST_F(ConfigEditorTest, TargetMonthOffersTheChoicesOfTheInjectedClock) {
@@ -167,10 +167,11 @@ TEST_F(ConfigEditorTest, UncheckingVerifySslWarnsOnce) {
     editor.load(Json::object());
     form.verify_ssl->click();
     ASSERT_EQ(dialogs.shown.size(), 1U);
-    EXPECT_EQ(dialogs.shown[0], (ShownDialog{"warning", QStringLiteral("Security Warning"),
-                                             QStringLiteral("Disabling SSL verification is NOT recommended.\n\n"
-                                                            "This can expose sensitive data to attacks (MITM).\n\n"
-                                                            "Only disable this if you fully trust the API endpoint.")}));
+    EXPECT_EQ(dialogs.shown[0],
+              (ShownDialog{"warning", QStringLiteral("Security Warning"),
+                           QStringLiteral("Disabling SSL verification is NOT recommended.\n\n"
+                                          "This can expose sensitive data to attacks (MITM).\n\n"
+                                          "Only disable this if you fully trust the API endpoint.")}));
     EXPECT_FALSE(form.verify_ssl->isChecked());
     EXPECT_EQ(editor.export_config()["verify_ssl"], false);
 
@@ -215,8 +216,8 @@ TEST(EditorScrollTest, WheelScrollsTheEditorItIsOverAndLeavesChoicesAlone) {
 
     const auto wheel = [](QWidget& target, QPoint angle, QPoint pixels) {
         const QPointF at = QPointF(target.rect().center());
-        QWheelEvent event(at, target.mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent event(at, target.mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
         QApplication::sendEvent(&target, &event);
         return event.isAccepted();
     };

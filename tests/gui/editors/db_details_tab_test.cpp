@@ -24,9 +24,7 @@ namespace {
 
 using editors::DatabaseDetailsTab;
 
-std::vector<std::string> no_drivers() {
-    return {};
-}
+std::vector<std::string> no_drivers() { return {}; }
 
 class DatabaseTabTest : public ::testing::Test {
 protected:
@@ -174,8 +172,11 @@ TEST(DriverChoicesTest, SqlServerDriversNormalisedOrTheSingleFallback) {
 }
 
 TEST(OdbcConnectionStringTest, AlwaysCarriesThePortAndQuotesRiskyValues) {
-    EXPECT_EQ(editors::odbc_test_connection_string(Json{{"host", "db.local"}, {"port", 0}, {"user", "sa"},
-                                                        {"password", "p;w{d}x 1"}, {"database", " hr"},
+    EXPECT_EQ(editors::odbc_test_connection_string(Json{{"host", "db.local"},
+                                                        {"port", 0},
+                                                        {"user", "sa"},
+                                                        {"password", "p;w{d}x 1"},
+                                                        {"database", " hr"},
                                                         {"driver", "{ODBC Driver 18 for SQL Server}"}}),
               "DRIVER={ODBC Driver 18 for SQL Server};SERVER=db.local,0;DATABASE={ hr};UID=sa;"
               "PWD={p;w{d}}x 1};TrustServerCertificate=Yes;Encrypt=yes;");
@@ -225,7 +226,8 @@ TEST_F(TestConnectionTest, OdbcConnectsThroughTheNamedDriver) {
     ASSERT_EQ(dialogs.shown.size(), 2U);
     EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("Connection Failed"));
     EXPECT_TRUE(dialogs.shown[1].text.startsWith(QStringLiteral("❌ ")));
-    EXPECT_TRUE(dialogs.shown[1].text.contains(QStringLiteral("No Such Driver"))) << dialogs.shown[1].text.toStdString();
+    EXPECT_TRUE(dialogs.shown[1].text.contains(QStringLiteral("No Such Driver")))
+        << dialogs.shown[1].text.toStdString();
 
     form.port->setText(QStringLiteral("x"));
     form.test_button->click();

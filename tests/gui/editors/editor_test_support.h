@@ -28,8 +28,6 @@ inline bool is_fresh_id(const Json& id) {
     return id.is_string() && uuid4.match(QString::fromStdString(id.get<std::string>())).hasMatch();
 }
 
-inline QString cell(const QTreeWidget& table, int row, int column) {
-    return table.topLevelItem(row)->text(column);
-}
+inline QString cell(const QTreeWidget& table, int row, int column) { return table.topLevelItem(row)->text(column); }
 
 }  // namespace mlv::test

@@ -87,14 +87,16 @@ TEST_P(KeyValueTableTest, SelectingCopiesTheTopmostRowAndRemoveDeletesEverySelec
     EXPECT_EQ(table->rows().size(), 1U) << "nothing selected: nothing happens";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothTables, KeyValueTableTest,
-    ::testing::Values(
-        TableCase{"mapping", &ConfigEditor::Form::mapping,
-                  {"warning", QStringLiteral("Mapping"), QStringLiteral("API Field is required.")}},
-        TableCase{"last_run", &ConfigEditor::Form::last_run,
-                  {"warning", QStringLiteral("Last Run Filter"), QStringLiteral("DB Column is required.")}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothTables, KeyValueTableTest,
+                         ::testing::Values(TableCase{"mapping",
+                                                     &ConfigEditor::Form::mapping,
+                                                     {"warning", QStringLiteral("Mapping"),
+                                                      QStringLiteral("API Field is required.")}},
+                                           TableCase{"last_run",
+                                                     &ConfigEditor::Form::last_run,
+                                                     {"warning", QStringLiteral("Last Run Filter"),
+                                                      QStringLiteral("DB Column is required.")}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // In-cell editing through Qt's item editing: a double-click opens an entry over the
 // cell; Return or focus loss commits once.
@@ -168,8 +170,8 @@ TEST_F(InCellEditTest, EmptyFilterColumnIsRefusedWithOneDialog) {
     QApplication::processEvents();
 
     EXPECT_EQ(cell(*form.last_run->table(), 1, 0), QStringLiteral("logDate"));
-    EXPECT_EQ(dialogs.shown, (std::vector<ShownDialog>{
-                                 {"warning", QStringLiteral("Validation"), QStringLiteral("DB Column cannot be empty.")}}));
+    EXPECT_EQ(dialogs.shown, (std::vector<ShownDialog>{{"warning", QStringLiteral("Validation"),
+                                                        QStringLiteral("DB Column cannot be empty.")}}));
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ TEST_F(AutoSyncTest, StartAndStopSwitchButtonsFileAndMessages) {
     EXPECT_TRUE(bar.start()->isEnabled());
     EXPECT_FALSE(bar.stop()->isEnabled());
     EXPECT_EQ(read_config("auto_config.json"), config::Json::parse(R"({"auto_enabled": false, "interval_min": 5.0})"));
-    EXPECT_TRUE(pane().contains(
-        QStringLiteral("Auto sync started (using per-API intervals).\n") + QStringLiteral("Stopped auto sync...\n")));
+    EXPECT_TRUE(pane().contains(QStringLiteral("Auto sync started (using per-API intervals).\n") +
+                                QStringLiteral("Stopped auto sync...\n")));
 }
 
 TEST_F(AutoSyncTest, StartRightAfterStopWaitsForTheOldThreadToEnd) {

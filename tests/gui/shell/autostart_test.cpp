@@ -28,7 +28,11 @@ TEST_F(AutostartTest, SuccessQueuesTheMessageAndFailureWarnsAndUnchecks) {
     } cases[] = {
         {false, {true, "Auto-start enabled."}, true, nullptr, "Auto-start enabled.\n"},
         {true, {true, "Auto-start disabled."}, false, nullptr, "Auto-start disabled.\n"},
-        {false, {false, "Auto-start is only supported on Windows."}, false, "Auto-start is only supported on Windows.", ""},
+        {false,
+         {false, "Auto-start is only supported on Windows."},
+         false,
+         "Auto-start is only supported on Windows.",
+         ""},
         {true, {false, "Failed to set auto-start: denied"}, false, "Failed to set auto-start: denied", ""},
     };
     for (const auto& c : cases) {

@@ -48,7 +48,9 @@ TEST_F(RunStatusTest, RunOnceNowLeavesTheOutcomesInTheFileAndTheList) {
     window.bottom_bar()->run_once()->click();
     const QTreeWidget& table = *window.api_tab()->table();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return table.topLevelItemCount() == 2 && table.topLevelItem(1)->text(8).startsWith(QStringLiteral("❌")); },
+        [&] {
+            return table.topLevelItemCount() == 2 && table.topLevelItem(1)->text(8).startsWith(QStringLiteral("❌"));
+        },
         15000))
         << pane().toStdString();
     EXPECT_TRUE(table.topLevelItem(0)->text(8).contains(QStringLiteral("(Published = No)")));

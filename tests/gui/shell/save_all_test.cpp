@@ -6,9 +6,9 @@
 
 #include "config/config_dir.h"
 #include "config/protection.h"
-#include "shell/bottom_bar.h"
-#include "editors/db_details_tab.h"
 #include "editors/api_tab.h"
+#include "editors/db_details_tab.h"
+#include "shell/bottom_bar.h"
 #include "shell_fixture.h"
 
 namespace mlv::test {

@@ -44,8 +44,11 @@ protected:
 };
 
 TEST_F(SharedFolderTest, AWindowBesideBackgroundModeEditsWithoutSyncingOrUndoingItsWatermarks) {
-    const config::Json a = {{"_id", "aaaaaaaa-0000-4000-8000-000000000001"}, {"url", "http://127.0.0.1:1/a"},
-                            {"table_name", "punches"}, {"verify_ssl", true}, {"last_run_filters", {{"Id", "1"}, {"At", "t1"}}}};
+    const config::Json a = {{"_id", "aaaaaaaa-0000-4000-8000-000000000001"},
+                            {"url", "http://127.0.0.1:1/a"},
+                            {"table_name", "punches"},
+                            {"verify_ssl", true},
+                            {"last_run_filters", {{"Id", "1"}, {"At", "t1"}}}};
     const config::Json b = api_config("bbbbbbbb-0000-4000-8000-000000000002", "http://127.0.0.1:1/b");
     write_config("api_config.json", {a, b});
     start_background();
@@ -54,8 +57,8 @@ TEST_F(SharedFolderTest, AWindowBesideBackgroundModeEditsWithoutSyncingOrUndoing
     EXPECT_FALSE(window.syncs());
     shell::BottomBar& bar = *window.bottom_bar();
     for (QPushButton* button : {bar.run_once(), bar.start(), bar.stop()}) EXPECT_FALSE(button->isEnabled());
-    EXPECT_TRUE(pane().startsWith(QStringLiteral("Sync is running in another process (pid %1).")
-                                      .arg(background.processId())));
+    EXPECT_TRUE(
+        pane().startsWith(QStringLiteral("Sync is running in another process (pid %1).").arg(background.processId())));
 
     // A form opened now, then a run of the background process moves a's watermarks.
     editors::EditWindow* editor = window.api_tab()->edit_window(&window.api_tab()->export_config()[0]);
@@ -65,8 +68,8 @@ TEST_F(SharedFolderTest, AWindowBesideBackgroundModeEditsWithoutSyncingOrUndoing
 
     // Applied with a new URL and one watermark rewound by the administrator.
     editor->editor().form().url->setText(QStringLiteral("http://127.0.0.1:1/edited"));
-    editor->editor().form().last_run->set_rows({{QStringLiteral("Id"), QStringLiteral("0")},
-                                                {QStringLiteral("At"), QStringLiteral("t1")}});
+    editor->editor().form().last_run->set_rows(
+        {{QStringLiteral("Id"), QStringLiteral("0")}, {QStringLiteral("At"), QStringLiteral("t1")}});
     editor->apply_button()->click();
 
     const config::Json saved = read_config("api_config.json");

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <QString>
 #include <gtest/gtest.h>
+#include <QString>
 
 #include "config/json_file.h"
 #include "editors/dialogs.h"

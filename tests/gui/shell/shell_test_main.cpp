@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include "config/json_file.h"
 

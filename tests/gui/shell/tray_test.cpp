@@ -36,7 +36,8 @@ TEST(TrayMenu, EntriesActionsAndEnabledRulesReadWhenTheMenuOpens) {
 
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Marlevo HRMS Attendance Sync - Running"));
     QStringList texts;
-    for (QAction* action : tray.menu()->actions()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    for (QAction* action : tray.menu()->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Show Window (Login Required)"), QStringLiteral("Run Once Now"),
                                   QStringLiteral("Start Auto Sync"), QStringLiteral("Stop Auto Sync"),
                                   QStringLiteral("-"), QStringLiteral("Exit Application")}));
@@ -58,7 +59,7 @@ TEST(TrayMenu, EntriesActionsAndEnabledRulesReadWhenTheMenuOpens) {
 }
 
 struct IconCounts {
-    int text_pixels = 0;  // inside the border: white, or the text's smoothed edge
+    int text_pixels = 0;                                 // inside the border: white, or the text's smoothed edge
     int left = 128, right = -1, top = 128, bottom = -1;  // box of the white pixels inside the border
 };
 
@@ -141,7 +142,8 @@ TEST_F(TrayTest, SetUpRunsAfterStartAndRetriesForALateTrayHost) {
 TEST_F(TrayTest, NoTrayHostAtAllEndsInOneMessage) {
     platform.tray = [] { return false; };
     auto& window = make_app();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().contains(QStringLiteral("Tray support not available (")); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pane().contains(QStringLiteral("Tray support not available (")); }, 10000));
     EXPECT_EQ(window.tray(), nullptr);
     EXPECT_EQ(pane().count(QStringLiteral("Tray support not available")), 1);
 }
@@ -163,7 +165,8 @@ TEST_F(TrayTest, TheWindowsMenuStartsAndStopsContinuousSyncAndShowsItAtOnce) {
     EXPECT_TRUE(tray.start_action()->isEnabled());
     EXPECT_FALSE(tray.stop_action()->isEnabled());
     const QString lines = pane();
-    EXPECT_TRUE(lines.contains(QStringLiteral("Auto sync started (using per-API intervals).\n"))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Auto sync started (using per-API intervals).\n")))
+        << lines.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Stopped auto sync...\n"))) << lines.toStdString();
 }
 

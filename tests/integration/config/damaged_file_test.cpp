@@ -84,8 +84,8 @@ TEST_F(DamagedFile, ReasonsNeverQuoteTheFilesBytes) {
         write("auto_config.json", c.text);
         mlv::config::load_json(file("auto_config.json"), Json::object());
         ASSERT_EQ(heard_.size(), 1u) << c.text;
-        EXPECT_EQ(heard_[0], std::string("auto_config.json is not valid JSON (") + c.reason +
-                                 "). The file is kept as it is.");
+        EXPECT_EQ(heard_[0],
+                  std::string("auto_config.json is not valid JSON (") + c.reason + "). The file is kept as it is.");
     }
 }
 

@@ -101,9 +101,9 @@ TEST_F(JsonFile, AFailedWriteKeepsTheOldContent) {
     rlimit small = old_limit;
     small.rlim_cur = 64;
     ::setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_THROW(mlv::config::save_json(mlv::config::config_file("db_config.json"),
-                                        Json{{"user", std::string(4096, 'x')}}),
-                 std::runtime_error);
+    EXPECT_THROW(
+        mlv::config::save_json(mlv::config::config_file("db_config.json"), Json{{"user", std::string(4096, 'x')}}),
+        std::runtime_error);
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
 
     EXPECT_EQ(read("db_config.json"), old_text);

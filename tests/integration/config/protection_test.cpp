@@ -43,7 +43,8 @@ TEST_F(Protection, FirstUseMakesOneKeyFileOf156BytesAfterThePassphrase) {
     EXPECT_EQ(key_file.size(), 156u);
     EXPECT_EQ(fs::status(file("key.dat")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(mlv::config::load_json(file("installation.json"), Json()).at("key_passphrase").get<std::string>().size(), 17u);
+    EXPECT_EQ(mlv::config::load_json(file("installation.json"), Json()).at("key_passphrase").get<std::string>().size(),
+              17u);
 
     // Another installation draws another salt.
     ::setenv("MARLEVO_CONFIG_DIR", (root_ / "other").c_str(), 1);
@@ -85,8 +86,17 @@ TEST_F(Protection, DamagedValuesUnprotectToEmptyText) {
     };
     // Position 133 holds the last character before the padding, whose low bits are unused.
     const std::vector<std::string> damaged = {
-        changed(0),  changed(40), changed(100), changed(133), changed(135), value.substr(0, 132),
-        value.substr(0, 135), value.substr(0, 68), value + "AAAA", "not base64url!", std::string("\xff\xfe", 2),
+        changed(0),
+        changed(40),
+        changed(100),
+        changed(133),
+        changed(135),
+        value.substr(0, 132),
+        value.substr(0, 135),
+        value.substr(0, 68),
+        value + "AAAA",
+        "not base64url!",
+        std::string("\xff\xfe", 2),
     };
     for (const std::string& text : damaged) {
         EXPECT_EQ(mlvutil::decrypt_value(text), "") << text;
@@ -202,8 +212,7 @@ TEST_F(Protection, ARemovedKeyFileIsReplacedByANewKey) {
 }
 
 TEST_F(Protection, DecryptDictUnprotectsOnlyNonEmptyCredentials) {
-    const Json record = {{"db_type", "MySQL"}, {"user", ""}, {"password", mlvutil::encrypt_value("pw")},
-                         {"own", 1}};
+    const Json record = {{"db_type", "MySQL"}, {"user", ""}, {"password", mlvutil::encrypt_value("pw")}, {"own", 1}};
     const Json copy = mlvutil::decrypt_dict(record);
     EXPECT_EQ(copy, (Json{{"db_type", "MySQL"}, {"user", ""}, {"password", "pw"}, {"own", 1}}));
     EXPECT_NE(record.at("password"), "pw");

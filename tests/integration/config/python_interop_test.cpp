@@ -69,8 +69,8 @@ TEST_F(PythonInterop, IndependentFernetAndScryptOpenOurKeyFileAndValues) {
     }
     std::ofstream(root_ / "script.py") << verify_script;
     std::ofstream(root_ / "request.json") << Json{{"protected", protected_values}, {"for_us", from_python}}.dump();
-    run_python(root_ / "script.py", dir_.string() + " " + (root_ / "request.json").string() + " " +
-                                        (root_ / "answer.json").string());
+    run_python(root_ / "script.py",
+               dir_.string() + " " + (root_ / "request.json").string() + " " + (root_ / "answer.json").string());
 
     const Json answer = mlv::config::load_json(root_ / "answer.json", Json());
     ASSERT_TRUE(answer.is_object());

@@ -47,7 +47,8 @@ TEST_F(SharedFiles, TwoWritersWithStaleCopiesKeepEachOthersChanges) {
 }
 
 TEST_F(SharedFiles, ARefreshReadsOnlyWhatChangedAndKeepsUnsavedChanges) {
-    write("api_config.json", R"([{"_id": "x", "url": "u1", "verify_ssl": true}, {"_id": "y", "url": "u2", "verify_ssl": true}])");
+    write("api_config.json",
+          R"([{"_id": "x", "url": "u1", "verify_ssl": true}, {"_id": "y", "url": "u2", "verify_ssl": true}])");
     SharedApiConfigs syncing(api_path());
     std::vector<Json> mine = syncing.load();
     EXPECT_FALSE(syncing.refresh(mine));

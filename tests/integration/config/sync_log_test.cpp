@@ -93,8 +93,7 @@ TEST_F(SyncLog, RotatesAtItsSizeAndKeepsTheSetNumberOfFiles) {
     for (const std::string name : {"sync.log.3", "sync.log.2", "sync.log.1", "sync.log"}) {
         ASSERT_TRUE(fs::exists(file(name))) << name;
         EXPECT_LE(fs::file_size(file(name)), 1000u) << name;
-        EXPECT_EQ(fs::status(file(name)).permissions() & fs::perms::all,
-                  fs::perms::owner_read | fs::perms::owner_write)
+        EXPECT_EQ(fs::status(file(name)).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
             << name;
         const auto file_lines = split_lines(read(name));
         EXPECT_EQ(file_lines.size(), name == std::string("sync.log") ? 2u : 8u) << name;

@@ -111,7 +111,7 @@ TEST(HasInternet, HttpProbeJudgedByItsOwnStatus) {
         bool online;
     };
     const std::vector<Case> cases{
-        {"/status/204", true}, {"/status/200", true},  {"/status/404", false},
+        {"/status/204", true},  {"/status/200", true}, {"/status/404", false},
         {"/status/500", false}, {"/captive", false},   {"/silent", false},
     };
     ProbeServer probe;
@@ -125,9 +125,9 @@ TEST(HasInternet, HttpProbeJudgedByItsOwnStatus) {
 }
 
 TEST(HasInternet, NothingReachable) {
-    const auto result = check({test::unused_loopback_address(), test::unused_loopback_address(),
-                               test::unused_loopback_address()},
-                              unresolvable_host, "http://127.0.0.1:1/generate_204");
+    const auto result = check(
+        {test::unused_loopback_address(), test::unused_loopback_address(), test::unused_loopback_address()},
+        unresolvable_host, "http://127.0.0.1:1/generate_204");
     EXPECT_FALSE(result.online);
     EXPECT_EQ(result.lines, std::vector<std::string>{none_line});
 

@@ -114,12 +114,8 @@ TEST(RetryAfterAnswers, PauseAskedWithSecondsOrADateCappedByTheInstallation) {
     };
     const long cap = 3600;
     const std::vector<Case> cases{
-        {429, "120", 120, 120},
-        {503, "5", 5, 5},
-        {429, test::http_date(std::time(nullptr) + 600), 598, 600},
-        {429, "7200", 7200, 7200},
-        {429, "0", 0, 0},
-        {429, "", 0, 0},
+        {429, "120", 120, 120},    {503, "5", 5, 5}, {429, test::http_date(std::time(nullptr) + 600), 598, 600},
+        {429, "7200", 7200, 7200}, {429, "0", 0, 0}, {429, "", 0, 0},
         {500, "120", 0, 0},
     };
     for (const auto& c : cases) {
@@ -154,10 +150,11 @@ TEST(RetryAfterAnswers, PauseAskedWithSecondsOrADateCappedByTheInstallation) {
 // Every configured header goes along on the same origin; another origin gets only what
 // the body needs.
 TEST(Redirects, ConfiguredHeadersStayWithTheirOrigin) {
-    const std::vector<std::string> names{"Authorization", "Cookie", "X-API-Key", "apikey", "X-Auth-Token",
-                                         "Content-Type"};
-    const Json headers_text = "Authorization: Bearer t0ken\nCookie: session=1\nX-API-Key: k1\napikey: k2\n"
-                              "X-Auth-Token: k3\ncontent-type: application/vnd.punch+json";
+    const std::vector<std::string> names{"Authorization", "Cookie",       "X-API-Key",
+                                         "apikey",        "X-Auth-Token", "Content-Type"};
+    const Json headers_text =
+        "Authorization: Bearer t0ken\nCookie: session=1\nX-API-Key: k1\napikey: k2\n"
+        "X-Auth-Token: k3\ncontent-type: application/vnd.punch+json";
     for (const bool same_origin : {true, false}) {
         for (const int status : {301, 302, 303, 307, 308}) {
             test::RecordingServer other;
@@ -195,8 +192,7 @@ TEST(RequestSplitting, ControlCharactersFailBeforeAnyByteIsSent) {
         Json config = json_config(server.url("/api"));
         config[key] = value;
         const std::string line = failure_line<std::runtime_error>(config, {});
-        EXPECT_TRUE(line.starts_with("API Error for " + server.url("/api") + ": Invalid " + key + " \""))
-            << line;
+        EXPECT_TRUE(line.starts_with("API Error for " + server.url("/api") + ": Invalid " + key + " \"")) << line;
         EXPECT_TRUE(line.ends_with("\": control characters are not allowed")) << line;
     }
     EXPECT_TRUE(server.requests().empty());
@@ -232,8 +228,8 @@ TEST(QuerySecrets, UsedOnTheWireButMaskedInEveryLine) {
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].params, (httplib::Params{{"Token", "T9"}, {"api_key", "K1"}, {"gate", "7"}}));
-    const std::string masked =
-        "http://user:***@127.0.0.1:" + std::to_string(server.port()) + "/api?api_key=***&gate=7&Token=***";
+    const std::string masked = "http://user:***@127.0.0.1:" + std::to_string(server.port()) +
+                               "/api?api_key=***&gate=7&Token=***";
     EXPECT_EQ(logger.lines(), (std::vector<std::string>{
                                   "[1/2] POST " + masked + " \u2192 200",
                                   "[2/2] POST " + masked + " \u2192 500",

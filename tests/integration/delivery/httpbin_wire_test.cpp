@@ -86,11 +86,12 @@ TEST(Httpbin, HeadIsAnsweredWithoutWaitingForTheAnnouncedBody) {
 TEST(Httpbin, FormArrayCarriesSpacedJsonText) {
     const std::vector<Payload> payloads{punch, {{"id", std::int64_t{2}}}};
     const Headers headers{{"Content-Type", "application/x-www-form-urlencoded"}};
-    const Echo echoed =
-        echo("POST", "/post", batch_body(payloads, "application/x-www-form-urlencoded", ""), headers);
+    const Echo echoed = echo("POST", "/post", batch_body(payloads, "application/x-www-form-urlencoded", ""), headers);
     const std::string data = echoed["form"]["data"];
     EXPECT_TRUE(data.starts_with(R"([{"biometriccode": "E 100&co=1", "logDate": "2024-05-02T08:00:00", )"
-                                 R"("name": "Jos)" "\xc3\xa9 \xe2\x82\xac" R"(", "note": null, "count": -3, )"))
+                                 R"("name": "Jos)"
+                                 "\xc3\xa9 \xe2\x82\xac"
+                                 R"(", "note": null, "count": -3, )"))
         << data;
     EXPECT_TRUE(data.ends_with(R"("amount": "12.50", "shift": "10:30:00"}, {"id": 2}])")) << data;
     EXPECT_EQ(Json::parse(data)[0]["amount"], "12.50");

@@ -35,8 +35,8 @@ public:
             std::size_t number = 0;
             {
                 const std::lock_guard lock(mutex_);
-                requests_.push_back({request.method, request.path, request.body, request.headers, request.remote_port,
-                                     request.params});
+                requests_.push_back(
+                    {request.method, request.path, request.body, request.headers, request.remote_port, request.params});
                 number = requests_.size();
             }
             response.set_content("ok", "text/plain");

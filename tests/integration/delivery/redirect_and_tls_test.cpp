@@ -21,7 +21,10 @@ const std::vector<Payload> one_record{{{"id", std::int64_t{7}}, {"gate", Text{"n
 const std::atomic<bool> go_on{false};
 
 Json one_by_one(const std::string& url, const std::string& method = "PUT") {
-    return Json{{"url", url}, {"method", method}, {"content_type", "application/json"}, {"timeout", 5},
+    return Json{{"url", url},
+                {"method", method},
+                {"content_type", "application/json"},
+                {"timeout", 5},
                 {"headers", "Authorization: Bearer t0ken\nCookie: session=1"}};
 }
 
@@ -64,8 +67,8 @@ TEST(Redirects, AtMostFive) {
     test::RecordingLogger too_many;
     EXPECT_THROW(_send_to_api(one_record, one_by_one(server.url("/hop/6")), too_many, go_on), std::runtime_error);
     EXPECT_EQ(server.requests().size(), 6u + 6u);
-    EXPECT_EQ(too_many.lines(), std::vector<std::string>{"API Error for " + server.url("/hop/6") +
-                                                         ": Too many redirects (more than 5)"});
+    EXPECT_EQ(too_many.lines(),
+              std::vector<std::string>{"API Error for " + server.url("/hop/6") + ": Too many redirects (more than 5)"});
 }
 
 TEST(Redirects, CredentialsStayWithTheConfiguredOrigin) {
@@ -95,8 +98,9 @@ TEST(Redirects, OnlyToWebSchemes) {
     });
     test::RecordingLogger logger;
     EXPECT_THROW(_send_to_api(one_record, one_by_one(server.url("/api")), logger, go_on), std::runtime_error);
-    EXPECT_EQ(logger.lines().back(), "API Error for " + server.url("/api") +
-                                         ": Refused redirect to ftp://127.0.0.1/file: only http and https are followed");
+    EXPECT_EQ(logger.lines().back(),
+              "API Error for " + server.url("/api") +
+                  ": Refused redirect to ftp://127.0.0.1/file: only http and https are followed");
 }
 
 class TlsServer : public ::testing::Test {

@@ -21,14 +21,17 @@ using config::Json;
 std::vector<Payload> numbered_payloads(int count) {
     std::vector<Payload> payloads;
     for (int i = 1; i <= count; ++i)
-        payloads.push_back({{"id", std::int64_t{i}}, {"name", Text{"Gate " + std::to_string(i) + " \xc3\xa9"}},
-                            {"note", Null{}}});
+        payloads.push_back(
+            {{"id", std::int64_t{i}}, {"name", Text{"Gate " + std::to_string(i) + " \xc3\xa9"}}, {"note", Null{}}});
     return payloads;
 }
 
 Json form_config(const std::string& url) {
-    return Json{{"url", url}, {"method", "POST"}, {"content_type", "application/x-www-form-urlencoded"},
-                {"batch_mode", "single"}, {"timeout", 5}};
+    return Json{{"url", url},
+                {"method", "POST"},
+                {"content_type", "application/x-www-form-urlencoded"},
+                {"batch_mode", "single"},
+                {"timeout", 5}};
 }
 
 bool deliver(const std::vector<Payload>& payloads, const Json& config, test::RecordingLogger& logger,
@@ -195,9 +198,11 @@ TEST(Delivery, FailuresBeforeAnyRequest) {
         std::string line_start;
     };
     const std::vector<Case> cases{
-        {Json{{"url", server.url("/api")}, {"timeout", "abc"}}, "API Error for " + server.url("/api") + ": Invalid timeout"},
+        {Json{{"url", server.url("/api")}, {"timeout", "abc"}},
+         "API Error for " + server.url("/api") + ": Invalid timeout"},
         {Json{{"url", "not a url"}}, "API Error for not a url: Invalid URL"},
-        {Json{{"url", "ftp://u:pw@127.0.0.1/x"}}, "API Error for ftp://u:***@127.0.0.1/x: Unsupported URL scheme 'ftp'"},
+        {Json{{"url", "ftp://u:pw@127.0.0.1/x"}},
+         "API Error for ftp://u:***@127.0.0.1/x: Unsupported URL scheme 'ftp'"},
         {Json{{"url", "http://127.0.0.1:1/x"}}, "API Error for http://127.0.0.1:1/x: Failed to connect"},
     };
     for (const auto& c : cases) {
@@ -247,8 +252,9 @@ TEST(Array, JsonBodyUnderArrayFieldAndHeaderRule) {
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "PUT");
-    EXPECT_EQ(requests[0].body, "{\"punches_data\":[{\"id\":1,\"name\":\"Gate 1 \xc3\xa9\",\"note\":null},"
-                                "{\"id\":2,\"name\":\"Gate 2 \xc3\xa9\",\"note\":null}]}");
+    EXPECT_EQ(requests[0].body,
+              "{\"punches_data\":[{\"id\":1,\"name\":\"Gate 1 \xc3\xa9\",\"note\":null},"
+              "{\"id\":2,\"name\":\"Gate 2 \xc3\xa9\",\"note\":null}]}");
     EXPECT_EQ(requests[0].headers.count("Content-Type"), 1u);
     EXPECT_EQ(requests[0].headers.find("Content-Type")->second, "text/plain");
     EXPECT_EQ(logger.lines(), std::vector<std::string>{"Batch API PUT " + server.url("/batch") +

@@ -1,9 +1,9 @@
 // On Windows, TLS verification trusts what the system's certificate store trusts.
 
 // Before windows.h, whose older socket header would clash with the one the HTTP server uses.
-#include <winsock2.h>
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
+#include <winsock2.h>
 
 #include <atomic>
 #include <string>
@@ -51,8 +51,7 @@ private:
 
 TEST(SystemTrust, ACertificateTheSystemTrustsPassesVerification) {
     const auto made = test::make_self_signed_certificate();
-    test::RecordingServer server(std::make_unique<httplib::SSLServer>(made.certificate.get(), made.key.get()),
-                                 "https");
+    test::RecordingServer server(std::make_unique<httplib::SSLServer>(made.certificate.get(), made.key.get()), "https");
     server.start();
     const std::vector<Payload> one_record{{{"id", std::int64_t{7}}}};
     const std::atomic<bool> go_on{false};
@@ -62,8 +61,8 @@ TEST(SystemTrust, ACertificateTheSystemTrustsPassesVerification) {
     ASSERT_TRUE(trusted.added());
     test::RecordingLogger logger;
     EXPECT_TRUE(_send_to_api(one_record, config, logger, go_on));
-    EXPECT_EQ(logger.lines(),
-              std::vector<std::string>{"Batch API POST " + server.url("/api") + " \u2192 Status: 200 (SSL verify=True)"});
+    EXPECT_EQ(logger.lines(), std::vector<std::string>{"Batch API POST " + server.url("/api") +
+                                                       " \u2192 Status: 200 (SSL verify=True)"});
     ASSERT_EQ(server.requests().size(), 1u);
 }
 

@@ -21,8 +21,8 @@ TEST(IsAdmin, RootIsAnAdministrator) {
 
 struct GroupCase {
     const char* label;
-    const char* extra_group;   // the process's one supplementary group, if any
-    const char* settings;      // installation.json beside the pass phrase
+    const char* extra_group;  // the process's one supplementary group, if any
+    const char* settings;     // installation.json beside the pass phrase
     bool admin;
 };
 
@@ -42,15 +42,14 @@ TEST(IsAdmin, OtherUsersNeedTheConfiguredGroup) {
         SCOPED_TRACE(c.label);
         mlv::test::ScratchDir dir;
         chmod(dir.path().c_str(), 0755);
-        mlv::test::write_file(dir.path() / "installation.json",
-                              std::string(R"({"key_passphrase": "PLATFORMTEST00001")")
-                                  + (*c.settings ? ", " : "") + c.settings + "}");
+        mlv::test::write_file(
+            dir.path() / "installation.json",
+            std::string(R"({"key_passphrase": "PLATFORMTEST00001")") + (*c.settings ? ", " : "") + c.settings + "}");
         std::vector<std::string> argv = {MLV_PLATFORM_PROBE, "is_admin", "--as", "daemon"};
         if (c.extra_group != nullptr) {
             argv.insert(argv.end(), {"--with-group", c.extra_group});
         }
-        const auto result =
-            mlv::test::run_child(argv, {{"MARLEVO_CONFIG_DIR", dir.path().string()}});
+        const auto result = mlv::test::run_child(argv, {{"MARLEVO_CONFIG_DIR", dir.path().string()}});
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.output, std::string("is_admin: ") + (c.admin ? "true" : "false") + "\n");
     }

@@ -57,8 +57,8 @@ TEST_F(XdgAutostart, EnableWritesAnEntryThatRunsTheLaunchTarget) {
     const auto result = mlvutil::set_autostart(true);
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.message, "Auto-start enabled.");
-    EXPECT_EQ(read_file(entry()), "[Desktop Entry]\nType=Application\nName=VariDizuVuv\nExec="
-                                      + mlvutil::get_launch_target() + "\n");
+    EXPECT_EQ(read_file(entry()),
+              "[Desktop Entry]\nType=Application\nName=VariDizuVuv\nExec=" + mlvutil::get_launch_target() + "\n");
     EXPECT_TRUE(mlvutil::autostart_enabled());
     // Replacing an entry leaves no temporary file behind.
     EXPECT_TRUE(mlvutil::set_autostart(true).success);
@@ -131,8 +131,7 @@ TEST(AutostartQuoting, ProgramInAFolderWithBlanks) {
 
     const auto quoted = "\"" + program.string() + "\"";
     EXPECT_EQ(mlv::test::run_child({program.string(), "launch_target"}, env).output, quoted + "\n");
-    EXPECT_EQ(mlv::test::run_child({program.string(), "autostart", "on"}, env).output,
-              "1 Auto-start enabled.\n");
+    EXPECT_EQ(mlv::test::run_child({program.string(), "autostart", "on"}, env).output, "1 Auto-start enabled.\n");
     EXPECT_EQ(read_file(dir.path() / "autostart" / "VariDizuVuv.desktop"),
               "[Desktop Entry]\nType=Application\nName=VariDizuVuv\nExec=" + quoted + "\n");
 }

@@ -22,8 +22,7 @@ std::vector<std::string> merged_environment(const std::map<std::string, std::str
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
         const auto equals = text.find('=');
-        variables[text.substr(0, equals)] =
-            equals == std::string::npos ? "" : text.substr(equals + 1);
+        variables[text.substr(0, equals)] = equals == std::string::npos ? "" : text.substr(equals + 1);
     }
     for (const auto& [name, value] : changes) {
         if (value.empty()) {
@@ -50,8 +49,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-ChildResult run_child(const std::vector<std::string>& argv,
-                      const std::map<std::string, std::string>& environment) {
+ChildResult run_child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment) {
     auto arguments = argv;
     auto variables = merged_environment(environment);
     auto argument_pointers = pointers(arguments);
@@ -67,8 +65,8 @@ ChildResult run_child(const std::vector<std::string>& argv,
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, out[1]);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, arguments.front().c_str(), &actions, nullptr,
-                                    argument_pointers.data(), variable_pointers.data());
+    const int spawned = posix_spawn(&pid, arguments.front().c_str(), &actions, nullptr, argument_pointers.data(),
+                                    variable_pointers.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {
@@ -88,8 +86,7 @@ ChildResult run_child(const std::vector<std::string>& argv,
     }
     close(out[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

@@ -19,8 +19,8 @@ using mlv::test::write_file;
 std::string installation_json(const std::string& extra) {
     return R"({"key_passphrase": "PLATFORMTEST00001", )"
            R"("resolver_endpoints": ["127.0.0.1", "127.0.0.2", "127.0.0.3"], )"
-           R"("resolution_host": "localhost", "probe_url": "http://127.0.0.1:9/")"
-           + extra + "}";
+           R"("resolution_host": "localhost", "probe_url": "http://127.0.0.1:9/")" +
+           extra + "}";
 }
 
 class PamLogin : public ::testing::Test {
@@ -36,31 +36,34 @@ protected:
 
     // Fake credentials for `service`; "bin" may only use another service.
     void add_service(const std::string& service) {
-        write_service(service, "daemon:Daemon pass;{1}:" + service + "\n"
-                               "root:Root-pass-2:" + service + "\n"
-                               "ghost:Ghost-pass-3:" + service + "\n"
-                               "bin:Bin-pass-4:another-service\n");
+        write_service(service, "daemon:Daemon pass;{1}:" + service +
+                                   "\n"
+                                   "root:Root-pass-2:" +
+                                   service +
+                                   "\n"
+                                   "ghost:Ghost-pass-3:" +
+                                   service +
+                                   "\n"
+                                   "bin:Bin-pass-4:another-service\n");
         // The fallback service PAM looks for knows nobody.
         write_service("other", "");
     }
 
-    ChildResult login(const std::string& user, const std::string& password,
-                      const std::string& settings) {
+    ChildResult login(const std::string& user, const std::string& password, const std::string& settings) {
         write_file(dir_.path() / "config" / "installation.json", installation_json(settings));
         const char* asan = std::getenv("ASAN_OPTIONS");
-        return mlv::test::run_child(
-            {MLV_PLATFORM_PROBE, "login", user, password},
-            {{"LD_PRELOAD", MLV_PAM_WRAPPER_LIBRARY},
-             {"PAM_WRAPPER", "1"},
-             {"PAM_WRAPPER_SERVICE_DIR", (dir_.path() / "services").string()},
-             // No RTLD_DEEPBIND, which the sanitizer runtime refuses; pam_wrapper 1.1.4
-             // reads the second name.
-             {"PAM_WRAPPER_DISABLE_DEEPBIND", "1"},
-             {"UID_WRAPPER_DISABLE_DEEPBIND", "1"},
-             {"MARLEVO_CONFIG_DIR", (dir_.path() / "config").string()},
-             {"LC_ALL", "C"},
-             // The preloaded wrapper comes before the sanitizer runtime.
-             {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
+        return mlv::test::run_child({MLV_PLATFORM_PROBE, "login", user, password},
+                                    {{"LD_PRELOAD", MLV_PAM_WRAPPER_LIBRARY},
+                                     {"PAM_WRAPPER", "1"},
+                                     {"PAM_WRAPPER_SERVICE_DIR", (dir_.path() / "services").string()},
+                                     // No RTLD_DEEPBIND, which the sanitizer runtime refuses; pam_wrapper 1.1.4
+                                     // reads the second name.
+                                     {"PAM_WRAPPER_DISABLE_DEEPBIND", "1"},
+                                     {"UID_WRAPPER_DISABLE_DEEPBIND", "1"},
+                                     {"MARLEVO_CONFIG_DIR", (dir_.path() / "config").string()},
+                                     {"LC_ALL", "C"},
+                                     // The preloaded wrapper comes before the sanitizer runtime.
+                                     {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
     }
 
     ScratchDir dir_;
@@ -72,7 +75,7 @@ struct LoginCase {
     const char* password;
     const char* admin_group;
     const char* outcome;
-    int pam_error;   // PAM_SUCCESS when no "[AUTH ERROR]" line is expected
+    int pam_error;  // PAM_SUCCESS when no "[AUTH ERROR]" line is expected
 };
 
 TEST_F(PamLogin, OutcomesFollowCredentialsAndTheConfiguredGroup) {
@@ -82,23 +85,19 @@ TEST_F(PamLogin, OutcomesFollowCredentialsAndTheConfiguredGroup) {
         {"outside the group", "daemon", daemon_password, "root", "not_administrator", PAM_SUCCESS},
         {"root account", "root", "Root-pass-2", "daemon", "administrator", PAM_SUCCESS},
         {"no system account", "ghost", "Ghost-pass-3", "daemon", "not_administrator", PAM_SUCCESS},
-        {"wrong password", "daemon", "Daemon pass;{1} ", "daemon", "invalid_credentials",
-         PAM_AUTH_ERR},
-        {"unknown user", "nobody-here", daemon_password, "daemon", "invalid_credentials",
-         PAM_AUTH_ERR},
-        {"account not allowed here", "bin", "Bin-pass-4", "bin", "invalid_credentials",
-         PAM_PERM_DENIED},
+        {"wrong password", "daemon", "Daemon pass;{1} ", "daemon", "invalid_credentials", PAM_AUTH_ERR},
+        {"unknown user", "nobody-here", daemon_password, "daemon", "invalid_credentials", PAM_AUTH_ERR},
+        {"account not allowed here", "bin", "Bin-pass-4", "bin", "invalid_credentials", PAM_PERM_DENIED},
     };
     add_service("mlv-login");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto result = login(c.user, c.password,
-                                  std::string(R"(, "pam_service": "mlv-login", "admin_group": ")")
-                                      + c.admin_group + "\"");
-        const std::string auth_line =
-            c.pam_error == PAM_SUCCESS
-                ? ""
-                : "[AUTH ERROR] " + std::string(pam_strerror(nullptr, c.pam_error)) + "\n";
+        const auto result = login(
+            c.user, c.password,
+            std::string(R"(, "pam_service": "mlv-login", "admin_group": ")") + c.admin_group + "\"");
+        const std::string auth_line = c.pam_error == PAM_SUCCESS
+                                          ? ""
+                                          : "[AUTH ERROR] " + std::string(pam_strerror(nullptr, c.pam_error)) + "\n";
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.output, auth_line + "outcome: " + c.outcome + "\n");
     }

@@ -23,8 +23,7 @@
 
 namespace {
 
-constexpr const char* outcome_names[] = {"invalid_credentials", "not_administrator",
-                                         "administrator"};
+constexpr const char* outcome_names[] = {"invalid_credentials", "not_administrator", "administrator"};
 
 // Leaves root for good: `user`'s ids, with `extra_group` as the only supplementary group.
 bool become(const char* user, const char* extra_group) {
@@ -41,8 +40,7 @@ bool become(const char* user, const char* extra_group) {
         }
         groups[count++] = entry->gr_gid;
     }
-    return setgroups(count, groups) == 0 && setgid(account->pw_gid) == 0
-           && setuid(account->pw_uid) == 0;
+    return setgroups(count, groups) == 0 && setgid(account->pw_gid) == 0 && setuid(account->pw_uid) == 0;
 }
 
 int usage() {
@@ -60,8 +58,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "is_admin" && (argc == 2 || argc == 4 || argc == 6)) {
-        if (argc >= 4 && (std::string_view(argv[2]) != "--as"
-                          || !become(argv[3], argc == 6 ? argv[5] : nullptr))) {
+        if (argc >= 4 && (std::string_view(argv[2]) != "--as" || !become(argv[3], argc == 6 ? argv[5] : nullptr))) {
             std::perror("cannot switch user");
             return 1;
         }

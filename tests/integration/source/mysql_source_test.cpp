@@ -27,8 +27,8 @@ using config::Json;
 using test::column;
 using test::fetch;
 using test::fetch_error;
-using test::RecordingLogger;
 using test::mariadb_run;
+using test::RecordingLogger;
 using Lines = std::vector<std::string>;
 
 constexpr std::int64_t kSecond = 1'000'000;
@@ -41,8 +41,8 @@ void make_punches(const std::string& table) {
         "CREATE TABLE " + table + " (id INT PRIMARY KEY, code VARCHAR(20), at DATETIME) CHARACTER SET utf8mb4"};
     for (int id = 1; id <= 30; ++id) {
         statements.push_back("INSERT INTO " + table + " VALUES (" + std::to_string(id) + ", CONCAT('c', LPAD(" +
-                             std::to_string(id) + ", 2, '0')), '2024-05-01 08:00:00' + INTERVAL " +
-                             std::to_string(id) + " MINUTE)");
+                             std::to_string(id) + ", 2, '0')), '2024-05-01 08:00:00' + INTERVAL " + std::to_string(id) +
+                             " MINUTE)");
     }
     mariadb_run(statements);
 }
@@ -139,14 +139,14 @@ TEST(MySqlSource, WorkedExampleFetchesTheOldestRowsAboveTheWatermark) {
                         {"limit", 0}};
     const Rows rows = fetch(test::mysql_db_conf(), api_conf, log);
     EXPECT_EQ(column(rows, "Id"), id_range(1500, 1509));
-    EXPECT_EQ(log.lines(),
-              (Lines{"🔄 Dynamic Table → Pattern: 'src_attendance_{YYYY_MM}' | Target: 2024-03 | Resolved: "
-                     "'src_attendance_2024_03'",
-                     "Using Dynamic Table: src_attendance_2024_03",
-                     "Using Table → SELECT * FROM `src_attendance_2024_03`",
-                     "Applied Last Run Filter: `id` >= %s | params=['1500']",
-                     "Executing SQL: SELECT * FROM `src_attendance_2024_03` WHERE `id` >= %s ORDER BY `id` LIMIT 10",
-                     "Fetched 10 rows.", "DEBUG: Sample Id from first row = 1500"}));
+    EXPECT_EQ(
+        log.lines(),
+        (Lines{"🔄 Dynamic Table → Pattern: 'src_attendance_{YYYY_MM}' | Target: 2024-03 | Resolved: "
+               "'src_attendance_2024_03'",
+               "Using Dynamic Table: src_attendance_2024_03", "Using Table → SELECT * FROM `src_attendance_2024_03`",
+               "Applied Last Run Filter: `id` >= %s | params=['1500']",
+               "Executing SQL: SELECT * FROM `src_attendance_2024_03` WHERE `id` >= %s ORDER BY `id` LIMIT 10",
+               "Fetched 10 rows.", "DEBUG: Sample Id from first row = 1500"}));
 }
 
 TEST(MySqlSource, LimitsAndFilters) {
@@ -167,7 +167,8 @@ TEST(MySqlSource, LimitsAndFilters) {
          {{"table_name", "src_punches_limits"}, {"last_run_filters", {{"id", 12}, {"code", "c27"}}}},
          ids({27, 28, 29, 30})},
         {"hostile watermark is a value, not SQL",
-         {{"table_name", "src_punches_limits"}, {"last_run_filters", {{"code", "zzz' OR '1'='1"}}}}, {}},
+         {{"table_name", "src_punches_limits"}, {"last_run_filters", {{"code", "zzz' OR '1'='1"}}}},
+         {}},
         {"custom SQL with its own WHERE",
          {{"custom_sql", "SELECT id FROM src_punches_limits WHERE id < 5;"}, {"last_run_filters", {{"id", "3"}}}},
          ids({3, 4})},
@@ -184,9 +185,8 @@ TEST(MySqlSource, RowsTheOtherFiltersKeepOutForGoodAreNamed) {
     make_punches("src_punches_excluded");
     mariadb_run({"UPDATE src_punches_excluded SET code = NULL WHERE id = 28"});
     RecordingLogger log;
-    const Json api_conf{{"table_name", "src_punches_excluded"},
-                        {"last_run_filters", {{"id", "25"}, {"code", "c27"}}},
-                        {"limit", 4}};
+    const Json api_conf{
+        {"table_name", "src_punches_excluded"}, {"last_run_filters", {{"id", "25"}, {"code", "c27"}}}, {"limit", 4}};
     EXPECT_EQ(column(fetch(test::mysql_db_conf(), api_conf, log), "id"), ids({27, 29, 30}));
     const Lines lines = log.lines();
     const Lines named(lines.end() - 3, lines.end());
@@ -201,8 +201,7 @@ TEST(MySqlSource, QuotedNamesAndLiteralPlaceholders) {
                  "INSERT INTO `src_odd``name` VALUES (1, 'a'), (2, 'b'), (3, 'c')"});
     const Json db_conf = test::mysql_db_conf();
     RecordingLogger log;
-    const Rows odd =
-        fetch(db_conf, {{"table_name", "src_odd`name"}, {"last_run_filters", {{"we`ird", "2"}}}}, log);
+    const Rows odd = fetch(db_conf, {{"table_name", "src_odd`name"}, {"last_run_filters", {{"we`ird", "2"}}}}, log);
     EXPECT_EQ(column(odd, "v"), (std::vector<Value>{Text{"b"}, Text{"c"}}));
 
     const Rows literal = fetch(
@@ -238,9 +237,8 @@ TEST(MySqlSource, FailureOnceConnectedIsLoggedAndNothingIsCommitted) {
     }
     {
         RecordingLogger log;
-        const std::string error =
-            fetch_error(db_conf, {{"custom_sql", "SELECT id FROM src_punches_commit WHERE id = ?"}, {"limit", "all"}},
-                        log);
+        const std::string error = fetch_error(
+            db_conf, {{"custom_sql", "SELECT id FROM src_punches_commit WHERE id = ?"}, {"limit", "all"}}, log);
         EXPECT_EQ(error, "The statement has 1 parameter markers for 0 values.");
         EXPECT_EQ(log.lines().back(), "Database Error: " + error);
     }
@@ -254,7 +252,9 @@ TEST(MySqlSource, FailureBeforeConnectingIsNotADatabaseError) {
         std::string error_start;
         Lines lines;
     } cases[] = {
-        {"wrong password", {{"password", mlvutil::encrypt_value("wrong")}}, "1045 (28000): Access denied",
+        {"wrong password",
+         {{"password", mlvutil::encrypt_value("wrong")}},
+         "1045 (28000): Access denied",
          {"Using Static Table: punches"}},
         {"password stored unprotected",
          {{"password", test::service_env("MLV_TEST_MYSQL_PASSWORD")}},
@@ -283,8 +283,8 @@ TEST(MySqlSource, QueryTimeOutEndsAStatementThatNeverAnswers) {
     config::InstallationSettings settings;
     settings.db_query_timeout = 1;
     RecordingLogger log;
-    const std::string error =
-        fetch_error(test::mysql_db_conf(), {{"custom_sql", "SELECT SLEEP(5) AS s"}}, log, settings);
+    const std::string error = fetch_error(test::mysql_db_conf(), {{"custom_sql", "SELECT SLEEP(5) AS s"}}, log,
+                                          settings);
     EXPECT_TRUE(error.starts_with("2013 (HY000):")) << error;
     EXPECT_EQ(log.lines().back(), "Database Error: " + error);
 }

@@ -16,21 +16,15 @@
 
 namespace mlv::engine {
 
-void PrintTo(const Text& value, std::ostream* out) {
-    *out << "Text{" << ::testing::PrintToString(value.utf8) << "}";
-}
+void PrintTo(const Text& value, std::ostream* out) { *out << "Text{" << ::testing::PrintToString(value.utf8) << "}"; }
 
 void PrintTo(const Decimal& value, std::ostream* out) {
     *out << "Decimal{" << value.digits << ", " << value.scale << "}";
 }
 
-void PrintTo(const Bytes& value, std::ostream* out) {
-    *out << "Bytes{" << ::testing::PrintToString(value.data) << "}";
-}
+void PrintTo(const Bytes& value, std::ostream* out) { *out << "Bytes{" << ::testing::PrintToString(value.data) << "}"; }
 
-void PrintTo(const Date& value, std::ostream* out) {
-    *out << value.year << "-" << value.month << "-" << value.day;
-}
+void PrintTo(const Date& value, std::ostream* out) { *out << value.year << "-" << value.month << "-" << value.day; }
 
 void PrintTo(const TimeOfDay& value, std::ostream* out) {
     *out << value.hour << ":" << value.minute << ":" << value.second << "." << value.microsecond;
@@ -42,9 +36,7 @@ void PrintTo(const DateTime& value, std::ostream* out) {
     PrintTo(value.time, out);
 }
 
-void PrintTo(const Duration& value, std::ostream* out) {
-    *out << value.microseconds << "us";
-}
+void PrintTo(const Duration& value, std::ostream* out) { *out << value.microseconds << "us"; }
 
 }  // namespace mlv::engine
 
@@ -84,11 +76,10 @@ std::unique_ptr<MYSQL, CloseConnection> open_direct() {
     std::unique_ptr<MYSQL, CloseConnection> connection(mysql_init(nullptr));
     mysql_options(connection.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
     mysql_options(connection.get(), MYSQL_INIT_COMMAND, "SET sql_mode = ''");
-    if (mysql_real_connect(connection.get(), service_env("MLV_TEST_MYSQL_HOST").c_str(),
-                           service_env("MLV_TEST_MYSQL_USER").c_str(), service_env("MLV_TEST_MYSQL_PASSWORD").c_str(),
-                           service_env("MLV_TEST_MYSQL_DATABASE").c_str(),
-                           static_cast<unsigned int>(std::stoi(service_env("MLV_TEST_MYSQL_PORT"))), nullptr,
-                           0) == nullptr) {
+    if (mysql_real_connect(
+            connection.get(), service_env("MLV_TEST_MYSQL_HOST").c_str(), service_env("MLV_TEST_MYSQL_USER").c_str(),
+            service_env("MLV_TEST_MYSQL_PASSWORD").c_str(), service_env("MLV_TEST_MYSQL_DATABASE").c_str(),
+            static_cast<unsigned int>(std::stoi(service_env("MLV_TEST_MYSQL_PORT"))), nullptr, 0) == nullptr) {
         throw std::runtime_error(std::string("test MariaDB: ") + mysql_error(connection.get()));
     }
     return connection;

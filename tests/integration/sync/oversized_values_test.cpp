@@ -24,7 +24,9 @@ namespace {
 using config::Json;
 
 constexpr const char* kTextBlock = "Zo\xc3\xab \xe5\x8c\x97\xe4\xba\xac \xf0\x9f\x98\x80 ";  // 17 bytes
-constexpr const char* kBytesBlock = "ab\xff" "cd\xfe\xe2\x82\xac";                                // 9 bytes
+constexpr const char* kBytesBlock =
+    "ab\xff"
+    "cd\xfe\xe2\x82\xac";                                    // 9 bytes
 constexpr const char* kBytesBlockText = "abcd\xe2\x82\xac";  // what UTF-8 decoding keeps of it
 constexpr std::size_t kTextRepeats = (8u << 20) / 17;
 constexpr std::size_t kBytesRepeats = (16u << 20) / 9;
@@ -153,11 +155,12 @@ protected:
 };
 
 TEST_F(OversizedValues, ArriveWholeFromMariaDb) {
-    test::execute("SET NAMES utf8mb4; DROP TABLE IF EXISTS big_rows; "
-                  "CREATE TABLE big_rows (Id INT PRIMARY KEY, Note LONGTEXT CHARACTER SET utf8mb4, Photo LONGBLOB); "
-                  "INSERT INTO big_rows VALUES (1, REPEAT('" +
-                  std::string(kTextBlock) + "', " + std::to_string(kTextRepeats) +
-                  "), REPEAT(UNHEX('6162FF6364FEE282AC'), " + std::to_string(kBytesRepeats) + "))");
+    test::execute(
+        "SET NAMES utf8mb4; DROP TABLE IF EXISTS big_rows; "
+        "CREATE TABLE big_rows (Id INT PRIMARY KEY, Note LONGTEXT CHARACTER SET utf8mb4, Photo LONGBLOB); "
+        "INSERT INTO big_rows VALUES (1, REPEAT('" +
+        std::string(kTextBlock) + "', " + std::to_string(kTextRepeats) + "), REPEAT(UNHEX('6162FF6364FEE282AC'), " +
+        std::to_string(kBytesRepeats) + "))");
     expect_whole_in_every_body_form(test::db_config());
     test::execute("DROP TABLE big_rows");
 }

@@ -45,16 +45,15 @@ protected:
         engine.run_once();
     }
 
-    std::filesystem::path status_file =
-        test::config_dir() /
-        (std::string("status-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
+    std::filesystem::path status_file = test::config_dir() /
+                                        (std::string("status-") +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
     config::Clock::time_point now = config::Clock::time_point{} + std::chrono::hours(24 * 20000);
     std::vector<std::string> announced;
-    StatusRecorder recorder{status_file,
-                            [this](const std::string& title, const std::string& message) {
-                                announced.push_back(title + ": " + message);
-                            },
-                            [this] { return now; }};
+    StatusRecorder recorder{
+        status_file,
+        [this](const std::string& title, const std::string& message) { announced.push_back(title + ": " + message); },
+        [this] { return now; }};
 };
 
 // A service that answers 200 or, while `failing`, 500; keeps what it receives.
@@ -88,8 +87,9 @@ Json punches_config(const std::string& id, const std::string& url, const std::st
 }
 
 TEST_F(RunStatusTest, EachOutcomeLeavesItsEntry) {
-    test::execute("DROP TABLE IF EXISTS status_rows; CREATE TABLE status_rows (Id INT PRIMARY KEY, UserId VARCHAR(8));"
-                  "INSERT INTO status_rows VALUES (1,'a'),(2,'b');");
+    test::execute(
+        "DROP TABLE IF EXISTS status_rows; CREATE TABLE status_rows (Id INT PRIMARY KEY, UserId VARCHAR(8));"
+        "INSERT INTO status_rows VALUES (1,'a'),(2,'b');");
     Service good;
     Service bad;
     bad.failing = true;
@@ -138,8 +138,9 @@ TEST_F(RunStatusTest, EachOutcomeLeavesItsEntry) {
 }
 
 TEST_F(RunStatusTest, AStallAndItsRecoveryAreAnnouncedOnce) {
-    test::execute("DROP TABLE IF EXISTS status_stall; CREATE TABLE status_stall (Id INT PRIMARY KEY, UserId VARCHAR(8));"
-                  "INSERT INTO status_stall VALUES (1,'a');");
+    test::execute(
+        "DROP TABLE IF EXISTS status_stall; CREATE TABLE status_stall (Id INT PRIMARY KEY, UserId VARCHAR(8));"
+        "INSERT INTO status_stall VALUES (1,'a');");
     Service service;
     service.failing = true;
     const std::vector<Json> apis{punches_config("stalling", service.server.url("/x"), "status_stall")};
@@ -150,7 +151,8 @@ TEST_F(RunStatusTest, AStallAndItsRecoveryAreAnnouncedOnce) {
         EXPECT_EQ(entry("stalling").stalled, minutes >= 30min) << minutes.count();
     }
     ASSERT_EQ(announced.size(), 1u);
-    EXPECT_TRUE(announced[0].starts_with("\u26a0\ufe0f Sync stalled: " + service.server.url("/x") + " has failed since "))
+    EXPECT_TRUE(
+        announced[0].starts_with("\u26a0\ufe0f Sync stalled: " + service.server.url("/x") + " has failed since "))
         << announced[0];
     EXPECT_TRUE(announced[0].ends_with("with rows waiting: HTTP 500 Internal Server Error")) << announced[0];
     EXPECT_EQ(entry("stalling").failing_since, started);
@@ -199,8 +201,9 @@ std::map<std::string, std::string> folder_bytes() {
 }
 
 TEST_F(RunStatusTest, APreviewShowsWhatARunWouldSendAndSendsNothing) {
-    test::execute("DROP TABLE IF EXISTS preview_rows; CREATE TABLE preview_rows (Id INT PRIMARY KEY, UserId VARCHAR(8));"
-                  "INSERT INTO preview_rows VALUES (1,'a'),(2,'b'),(3,'c'),(4,'d'),(5,'e');");
+    test::execute(
+        "DROP TABLE IF EXISTS preview_rows; CREATE TABLE preview_rows (Id INT PRIMARY KEY, UserId VARCHAR(8));"
+        "INSERT INTO preview_rows VALUES (1,'a'),(2,'b'),(3,'c'),(4,'d'),(5,'e');");
     Service service;
     Json api = punches_config("preview", service.server.url("/x?token=abc"), "preview_rows");
     api["batch_mode"] = "single";

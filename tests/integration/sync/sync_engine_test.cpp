@@ -78,8 +78,7 @@ protected:
 TEST_F(SyncEngineTest, SkipsUnpublishedAndUrlLessConfigurationsAndHandsBackEveryOne) {
     Recorder recorder;
     const std::vector<Json> apis{Json{{"url", "http://127.0.0.1:9/x"}, {"published", "No"}, {"_id", "1"}},
-                                 Json{{"published", "Yes"}, {"_id", "2"}},
-                                 Json{{"url", "   "}, {"_id", "3"}},
+                                 Json{{"published", "Yes"}, {"_id", "2"}}, Json{{"url", "   "}, {"_id", "3"}},
                                  Json{{"url", nullptr}, {"_id", "4"}}};
     recorder.engine(Json::object(), apis)->run_once();
 
@@ -105,8 +104,9 @@ TEST_F(SyncEngineTest, NoConfigurationsEndsTheRunWithoutAHandBack) {
 
 TEST_F(SyncEngineTest, AnErrorEndsTheRunWithItsTrace) {
     Recorder recorder;
-    recorder.engine(Json{{"db_type", "Oracle"}},
-                    {Json{{"url", "http://127.0.0.1:9/x"}, {"table_name", "punches"}, {"_id", "x1"}}})
+    recorder
+        .engine(Json{{"db_type", "Oracle"}},
+                {Json{{"url", "http://127.0.0.1:9/x"}, {"table_name", "punches"}, {"_id", "x1"}}})
         ->run_once();
     const auto lines = recorder.lines();
     ASSERT_FALSE(lines.empty());
@@ -122,11 +122,15 @@ TEST_F(SyncEngineTest, AnErrorEndsTheRunWithItsTrace) {
 // The lines of a run that fetches rows and fails to deliver them; the trace names the
 // send alone, and nothing is handed back.
 TEST_F(SyncEngineTest, ADeliveryErrorEndsTheRunWithTheSendInItsTrace) {
-    execute("DROP TABLE IF EXISTS sync_refused; CREATE TABLE sync_refused (Id INT PRIMARY KEY, UserId VARCHAR(8));"
-            "INSERT INTO sync_refused VALUES (1,'a'),(2,'b');");
+    execute(
+        "DROP TABLE IF EXISTS sync_refused; CREATE TABLE sync_refused (Id INT PRIMARY KEY, UserId VARCHAR(8));"
+        "INSERT INTO sync_refused VALUES (1,'a'),(2,'b');");
     Recorder recorder;
-    recorder.engine(db_config(), {Json{{"url", "http://127.0.0.1:9/x"}, {"table_name", "sync_refused"},
-                                       {"last_run_filters", {{"Id", "0"}}}, {"_id", "r1"}}})
+    recorder
+        .engine(db_config(), {Json{{"url", "http://127.0.0.1:9/x"},
+                                   {"table_name", "sync_refused"},
+                                   {"last_run_filters", {{"Id", "0"}}},
+                                   {"_id", "r1"}}})
         ->run_once();
 
     const auto lines = recorder.lines();
@@ -184,7 +188,8 @@ TEST_F(SyncEngineTest, StopDuringTheWaitEndsContinuousSyncWithoutAnotherRun) {
     auto engine = recorder.engine(Json::object(), {Json{{"url", ""}, {"interval_time", 60}}});
     const auto started = std::chrono::steady_clock::now();
     std::thread runner([&] { engine->run_forever(); });
-    while (recorder.lines().empty() || !recorder.lines().back().starts_with("Next sync")) std::this_thread::sleep_for(10ms);
+    while (recorder.lines().empty() || !recorder.lines().back().starts_with("Next sync"))
+        std::this_thread::sleep_for(10ms);
     engine->stop();
     runner.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
@@ -195,11 +200,14 @@ TEST_F(SyncEngineTest, StopDuringTheWaitEndsContinuousSyncWithoutAnotherRun) {
 }
 
 TEST_F(SyncEngineTest, RunOnceAfterStopSendsNothingOneByOneButDeliversArrays) {
-    execute("DROP TABLE IF EXISTS sync_after_stop; CREATE TABLE sync_after_stop (Id INT PRIMARY KEY, UserId VARCHAR(8));"
-            "INSERT INTO sync_after_stop VALUES (1,'a'),(2,'b'),(3,'c');");
+    execute(
+        "DROP TABLE IF EXISTS sync_after_stop; CREATE TABLE sync_after_stop (Id INT PRIMARY KEY, UserId VARCHAR(8));"
+        "INSERT INTO sync_after_stop VALUES (1,'a'),(2,'b'),(3,'c');");
     Receiver receiver;
-    const Json base{{"url", receiver.url()},    {"table_name", "sync_after_stop"},
-                    {"field_mapping", {{"u", "UserId"}}}, {"last_run_filters", {{"Id", "0"}}}};
+    const Json base{{"url", receiver.url()},
+                    {"table_name", "sync_after_stop"},
+                    {"field_mapping", {{"u", "UserId"}}},
+                    {"last_run_filters", {{"Id", "0"}}}};
     Json single = base;
     single["_id"] = "single";
     Json array = base;
@@ -226,11 +234,16 @@ TEST_F(SyncEngineTest, RunOnceAfterStopSendsNothingOneByOneButDeliversArrays) {
 // Runs may overlap: continuous sync and three Run Once presses at the same time, each
 // on its own copies, all appending to one sync.log.
 TEST_F(SyncEngineTest, OverlappingRunsEachDeliverEveryRowAndKeepTheLogWhole) {
-    execute("DROP TABLE IF EXISTS sync_overlap; CREATE TABLE sync_overlap (Id INT PRIMARY KEY, UserId VARCHAR(8));"
-            "INSERT INTO sync_overlap VALUES (1,'a'),(2,'b'),(3,'c'),(4,'d'),(5,'e'),(6,'f'),(7,'g'),(8,'h');");
+    execute(
+        "DROP TABLE IF EXISTS sync_overlap; CREATE TABLE sync_overlap (Id INT PRIMARY KEY, UserId VARCHAR(8));"
+        "INSERT INTO sync_overlap VALUES (1,'a'),(2,'b'),(3,'c'),(4,'d'),(5,'e'),(6,'f'),(7,'g'),(8,'h');");
     Receiver receiver;
-    const Json api{{"url", receiver.url()},       {"table_name", "sync_overlap"},  {"interval_time", 60},
-                   {"field_mapping", {{"u", "UserId"}}}, {"last_run_filters", {{"Id", "0"}}}, {"_id", "overlap"}};
+    const Json api{{"url", receiver.url()},
+                   {"table_name", "sync_overlap"},
+                   {"interval_time", 60},
+                   {"field_mapping", {{"u", "UserId"}}},
+                   {"last_run_filters", {{"Id", "0"}}},
+                   {"_id", "overlap"}};
     std::filesystem::remove(config_dir() / "sync.log");
 
     Recorder recorder;
@@ -279,8 +292,9 @@ struct ScriptedServer {
 // An answer that never ends, fast or by the byte, stops at its limit; the run goes on to
 // the next configuration, and only that one's watermark moves.
 TEST_F(SyncEngineTest, AStrugglingServiceHoldsBackNoOtherConfiguration) {
-    execute("DROP TABLE IF EXISTS sync_struggle; CREATE TABLE sync_struggle (Id INT PRIMARY KEY, UserId VARCHAR(8));"
-            "INSERT INTO sync_struggle VALUES (1,'a'),(2,'b');");
+    execute(
+        "DROP TABLE IF EXISTS sync_struggle; CREATE TABLE sync_struggle (Id INT PRIMARY KEY, UserId VARCHAR(8));"
+        "INSERT INTO sync_struggle VALUES (1,'a'),(2,'b');");
     std::atomic<bool> released{false};
     const auto endless = [&](std::string piece, std::chrono::milliseconds pause) {
         return [&released, piece, pause](const httplib::Request&, httplib::Response& res) {
@@ -294,7 +308,9 @@ TEST_F(SyncEngineTest, AStrugglingServiceHoldsBackNoOtherConfiguration) {
     ScriptedServer flood(endless(std::string(64 * 1024, 'x'), 0ms));
     ScriptedServer trickle(endless("x", 200ms));
     Receiver receiver;
-    const Json base{{"table_name", "sync_struggle"}, {"timeout", 1}, {"field_mapping", {{"u", "UserId"}}},
+    const Json base{{"table_name", "sync_struggle"},
+                    {"timeout", 1},
+                    {"field_mapping", {{"u", "UserId"}}},
                     {"last_run_filters", {{"Id", "0"}}}};
     std::vector<Json> apis;
     for (const auto& [id, url] : {std::pair{"flood", flood.url("/api")}, std::pair{"trickle", trickle.url("/api")},
@@ -327,8 +343,9 @@ TEST_F(SyncEngineTest, AStrugglingServiceHoldsBackNoOtherConfiguration) {
 // A 429 with Retry-After pauses that configuration for the time asked (at most the
 // installation's 3 s here); the other keeps its schedule, and nothing is retried in a run.
 TEST_F(SyncEngineTest, ARetryAfterPausesOnlyItsConfiguration) {
-    execute("DROP TABLE IF EXISTS sync_pause; CREATE TABLE sync_pause (Id INT PRIMARY KEY, UserId VARCHAR(8));"
-            "INSERT INTO sync_pause VALUES (1,'a');");
+    execute(
+        "DROP TABLE IF EXISTS sync_pause; CREATE TABLE sync_pause (Id INT PRIMARY KEY, UserId VARCHAR(8));"
+        "INSERT INTO sync_pause VALUES (1,'a');");
     struct Case {
         std::function<std::string()> retry_after;
         std::string asked;  // as the log line shows it
@@ -360,9 +377,9 @@ TEST_F(SyncEngineTest, ARetryAfterPausesOnlyItsConfiguration) {
         EXPECT_TRUE(has_line(first, "API Error for " + busy.url("/api") + ": HTTP 429 Too Many Requests"));
         const std::regex announced(std::regex_replace(busy.url("/api"), std::regex("[.]"), "\\.") + " " + c.asked +
                                    " next attempt after [0-2][0-9]:[0-5][0-9]:[0-5][0-9]");
-        EXPECT_TRUE(std::any_of(first.begin(), first.end(),
-                                [&](const std::string& m) { return std::regex_match(m, announced); }))
-            << c.asked;
+        EXPECT_TRUE(std::any_of(first.begin(), first.end(), [&](const std::string& m) {
+            return std::regex_match(m, announced);
+        })) << c.asked;
         EXPECT_FALSE(has_line(first, "Sync error"));
         EXPECT_EQ(busy.requests.load(), 1);
         EXPECT_EQ(receiver.count(), 1u);
@@ -383,11 +400,14 @@ TEST_F(SyncEngineTest, ARetryAfterPausesOnlyItsConfiguration) {
 }
 
 TEST_F(SyncEngineTest, SecretsOfAUrlReachNoLogLine) {
-    execute("DROP TABLE IF EXISTS sync_secret; CREATE TABLE sync_secret (Id INT PRIMARY KEY);"
-            "INSERT INTO sync_secret VALUES (1);");
+    execute(
+        "DROP TABLE IF EXISTS sync_secret; CREATE TABLE sync_secret (Id INT PRIMARY KEY);"
+        "INSERT INTO sync_secret VALUES (1);");
     Recorder recorder;
-    recorder.engine(db_config(), {Json{{"url", "http://u:PW5ecret@127.0.0.1:9/x?Api_Key=K3y5ecret&gate=7"},
-                                       {"table_name", "sync_secret"}, {"_id", "s"}}})
+    recorder
+        .engine(db_config(), {Json{{"url", "http://u:PW5ecret@127.0.0.1:9/x?Api_Key=K3y5ecret&gate=7"},
+                                   {"table_name", "sync_secret"},
+                                   {"_id", "s"}}})
         ->run_once();
 
     std::ifstream log(config_dir() / "sync.log");

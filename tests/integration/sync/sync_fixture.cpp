@@ -59,16 +59,14 @@ std::vector<std::string> Receiver::bodies() {
 
 void execute(const std::string& sql) {
     MYSQL* db = mysql_init(nullptr);
-    const bool ok = mysql_real_connect(db, service_env("MLV_TEST_MYSQL_HOST").c_str(),
-                                       service_env("MLV_TEST_MYSQL_USER").c_str(),
-                                       service_env("MLV_TEST_MYSQL_PASSWORD").c_str(),
-                                       service_env("MLV_TEST_MYSQL_DATABASE").c_str(),
-                                       static_cast<unsigned>(std::stoul(service_env("MLV_TEST_MYSQL_PORT"))), nullptr,
-                                       CLIENT_MULTI_STATEMENTS) &&
+    const bool ok = mysql_real_connect(
+                        db, service_env("MLV_TEST_MYSQL_HOST").c_str(), service_env("MLV_TEST_MYSQL_USER").c_str(),
+                        service_env("MLV_TEST_MYSQL_PASSWORD").c_str(), service_env("MLV_TEST_MYSQL_DATABASE").c_str(),
+                        static_cast<unsigned>(std::stoul(service_env("MLV_TEST_MYSQL_PORT"))), nullptr,
+                        CLIENT_MULTI_STATEMENTS) &&
                     mysql_query(db, sql.c_str()) == 0;
     std::string error = mysql_error(db);
-    while (mysql_next_result(db) == 0) {
-    }
+    while (mysql_next_result(db) == 0) {}
     if (error.empty()) error = mysql_error(db);
     mysql_close(db);
     if (!ok || !error.empty()) throw std::runtime_error(error);

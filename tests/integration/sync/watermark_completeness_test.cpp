@@ -38,20 +38,19 @@ public:
     App(Json db_conf, Json api_conf) : db_conf_(std::move(db_conf)), configs_{std::move(api_conf)} {}
 
     std::unique_ptr<SyncEngine> engine() {
-        return std::make_unique<SyncEngine>(
-            [this] { return db_conf_; },
-            [this] {
-                std::lock_guard lock(mutex_);
-                return configs_;
-            },
-            [this](const std::string& message) {
-                std::lock_guard lock(mutex_);
-                lines_.push_back(message);
-            },
-            [this](const std::vector<Json>& given, const std::vector<Json>& started) {
-                std::lock_guard lock(mutex_);
-                config::merge_last_run_filters(configs_, given, started);
-            });
+        return std::make_unique<SyncEngine>([this] { return db_conf_; },
+                                            [this] {
+                                                std::lock_guard lock(mutex_);
+                                                return configs_;
+                                            },
+                                            [this](const std::string& message) {
+                                                std::lock_guard lock(mutex_);
+                                                lines_.push_back(message);
+                                            },
+                                            [this](const std::vector<Json>& given, const std::vector<Json>& started) {
+                                                std::lock_guard lock(mutex_);
+                                                config::merge_last_run_filters(configs_, given, started);
+                                            });
     }
 
     Json config() {
@@ -207,8 +206,8 @@ TEST_F(WatermarkCompleteness, MariaDbEveryKindTiePatternAndLimit) {
                                          std::to_string(limit);
                 SCOPED_TRACE(what);
                 const std::string table = "complete_rows";
-                execute("DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table +
-                        " (RowId INT PRIMARY KEY, c " + kind.mysql_type + ")");
+                execute("DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table + " (RowId INT PRIMARY KEY, c " +
+                        kind.mysql_type + ")");
                 // On MySQL a late row equal to the watermark still arrives, once.
                 std::vector<int> second = ties.second;
                 second.push_back(ties.first.back());
@@ -257,7 +256,8 @@ TEST_F(WatermarkCompleteness, OdbcEveryKindAndTiePattern) {
             check(
                 app, receiver,
                 [&](const std::vector<int>& values) {
-                    for (const std::string& statement : inserts(kind, values, next_row, "complete_rows")) run(statement);
+                    for (const std::string& statement : inserts(kind, values, next_row, "complete_rows"))
+                        run(statement);
                 },
                 kind, ties.first, ties.second, what);
             sqlite3_close(db);
@@ -302,7 +302,7 @@ TEST_F(WatermarkCompleteness, MonthTablesAcrossTheFirstOfTheMonth) {
 
     add("2024_04", 1, 5);
     ASSERT_TRUE(run_until_idle(*engine, receiver));  // 30 April, 23:59
-    add("2024_04", 6, 6);                             // written late, after midnight
+    add("2024_04", 6, 6);                            // written late, after midnight
     add("2024_05", 1, 4);
     today = {2024, 5, 1};
     ASSERT_TRUE(run_until_idle(*engine, receiver));

@@ -17,8 +17,7 @@ constexpr const wchar_t* run_key = L"Software\\Microsoft\\Windows\\CurrentVersio
 std::wstring stored_value(const std::wstring& name) {
     wchar_t value[1024] = {};
     DWORD size = sizeof(value);
-    const LSTATUS status =
-        RegGetValueW(HKEY_CURRENT_USER, run_key, name.c_str(), RRF_RT_REG_SZ, nullptr, value, &size);
+    const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, run_key, name.c_str(), RRF_RT_REG_SZ, nullptr, value, &size);
     return status == ERROR_SUCCESS ? std::wstring(value) : std::wstring();
 }
 

@@ -24,8 +24,8 @@ TEST(Base64url, EncodesWithPaddingAndTheUrlAlphabet) {
 }
 
 TEST(Base64url, RejectsAllButCanonicalText) {
-    for (const char* text : {"YQ", "YQ=", "YQ===", "Y===", "====", "+/+/", "YW I", "YW\nJ", "Y=Q=", "YR==", "YWJ=",
-                             "YWI=YWI="}) {
+    for (const char* text :
+         {"YQ", "YQ=", "YQ===", "Y===", "====", "+/+/", "YW I", "YW\nJ", "Y=Q=", "YR==", "YWJ=", "YWI=YWI="}) {
         EXPECT_EQ(base64url_decode(text), std::nullopt) << text;
     }
 }

@@ -23,20 +23,24 @@ TEST(FilterMerge, OnlyWhatTheRunChangedReachesTheConfigurationWithItsId) {
         parse(R"({"_id": "b", "last_run_filters": {"Id": "5"}})"),
         parse(R"({"_id": "removed", "last_run_filters": {"Id": "1"}})"),
     };
-    merge_last_run_filters(sequence, {
-        parse(R"({"_id": "a", "url": "old", "last_run_filters": {"Id": "1", "At": "2024-02-01"}})"),
-        parse(R"({"_id": "removed", "last_run_filters": {"Id": "7"}})"),
-        parse(R"({"_id": "b", "last_run_filters": {"Id": "5"}})"),
-        parse(R"({"last_run_filters": {"Id": "8"}})"),
-    }, started);
-    EXPECT_EQ(sequence, (std::vector<Json>{
-        // Id did not move in the run, so the rewind to 1 and the added column stay.
-        parse(R"({"_id": "a", "url": "edited meanwhile", "last_run_filters": {"Id": "1", "added": "x",
+    merge_last_run_filters(
+        sequence,
+        {
+            parse(R"({"_id": "a", "url": "old", "last_run_filters": {"Id": "1", "At": "2024-02-01"}})"),
+            parse(R"({"_id": "removed", "last_run_filters": {"Id": "7"}})"),
+            parse(R"({"_id": "b", "last_run_filters": {"Id": "5"}})"),
+            parse(R"({"last_run_filters": {"Id": "8"}})"),
+        },
+        started);
+    EXPECT_EQ(sequence,
+              (std::vector<Json>{
+                  // Id did not move in the run, so the rewind to 1 and the added column stay.
+                  parse(R"({"_id": "a", "url": "edited meanwhile", "last_run_filters": {"Id": "1", "added": "x",
                   "At": "2024-02-01"}, "own": 1})"),
-        // Unchanged by the run: the administrator's rewind to 0 stands.
-        parse(R"({"_id": "b", "last_run_filters": {"Id": "0"}})"),
-        parse(R"({"url": "no id", "last_run_filters": {"Id": "9"}})"),
-    }));
+                  // Unchanged by the run: the administrator's rewind to 0 stands.
+                  parse(R"({"_id": "b", "last_run_filters": {"Id": "0"}})"),
+                  parse(R"({"url": "no id", "last_run_filters": {"Id": "9"}})"),
+              }));
 }
 
 // A run that switches a month table changes the table, its filters and the watermarks at once.

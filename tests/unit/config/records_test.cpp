@@ -32,12 +32,10 @@ TEST(DatabaseConfigReading, EnginePortDefaultFollowsTheDatabaseType) {
     EXPECT_EQ(mlv::config::read_database_config(Json{{"db_type", "MySQL"}}, Defaults::engine).port, 3306);
     EXPECT_EQ(mlv::config::read_database_config(Json{{"db_type", "SQL Server"}}, Defaults::editor).port, 3306);
     // A stored port is handed over as stored, for the whole-number reading to judge.
-    EXPECT_EQ(mlv::config::read_database_config(Json{{"db_type", "SQL Server"}, {"port", " 1500 "}},
-                                                Defaults::engine)
-                  .port,
-              " 1500 ");
-    EXPECT_TRUE(
-        mlv::config::read_database_config(Json{{"port", nullptr}}, Defaults::engine).port.is_null());
+    EXPECT_EQ(
+        mlv::config::read_database_config(Json{{"db_type", "SQL Server"}, {"port", " 1500 "}}, Defaults::engine).port,
+        " 1500 ");
+    EXPECT_TRUE(mlv::config::read_database_config(Json{{"port", nullptr}}, Defaults::engine).port.is_null());
 }
 
 TEST(DatabaseConfigReading, WrongTypesAndWrongRecordsFallBack) {
@@ -81,19 +79,44 @@ TEST(ApiConfigReading, EngineAndEditorDefaultsDiffer) {
         {"target_month", engine.target_month, editor.target_month},
         {"_id", engine.id, editor.id},
     };
-    const Json expected_engine = {
-        {"url", ""}, {"method", "POST"}, {"verify_ssl", true}, {"content_type", "application/json"},
-        {"timeout", 30}, {"batch_mode", "single"}, {"array_field", ""}, {"published", "Yes"}, {"headers", ""},
-        {"table_name", ""}, {"custom_sql", ""}, {"limit", 0}, {"field_mapping", Json::object()},
-        {"interval_time", 0}, {"last_run_filters", Json::object()}, {"use_dynamic_table", false},
-        {"table_pattern", ""}, {"target_month", "Current"}, {"_id", ""}};
-    const Json expected_editor = {
-        {"url", ""}, {"method", "POST"}, {"verify_ssl", true}, {"content_type", "application/x-www-form-urlencoded"},
-        {"timeout", 30}, {"batch_mode", "array"}, {"array_field", "punches_data"}, {"published", "Yes"},
-        {"headers", "Authorization: Bearer YOUR_TOKEN_HERE"}, {"table_name", ""}, {"custom_sql", ""},
-        {"limit", 500}, {"field_mapping", {{"biometriccode", "UserId"}, {"logDate", "logDate"}}},
-        {"interval_time", 60}, {"last_run_filters", Json::object()}, {"use_dynamic_table", false},
-        {"table_pattern", "attendance_{YYYY-MM}"}, {"target_month", "Current"}, {"_id", ""}};
+    const Json expected_engine = {{"url", ""},
+                                  {"method", "POST"},
+                                  {"verify_ssl", true},
+                                  {"content_type", "application/json"},
+                                  {"timeout", 30},
+                                  {"batch_mode", "single"},
+                                  {"array_field", ""},
+                                  {"published", "Yes"},
+                                  {"headers", ""},
+                                  {"table_name", ""},
+                                  {"custom_sql", ""},
+                                  {"limit", 0},
+                                  {"field_mapping", Json::object()},
+                                  {"interval_time", 0},
+                                  {"last_run_filters", Json::object()},
+                                  {"use_dynamic_table", false},
+                                  {"table_pattern", ""},
+                                  {"target_month", "Current"},
+                                  {"_id", ""}};
+    const Json expected_editor = {{"url", ""},
+                                  {"method", "POST"},
+                                  {"verify_ssl", true},
+                                  {"content_type", "application/x-www-form-urlencoded"},
+                                  {"timeout", 30},
+                                  {"batch_mode", "array"},
+                                  {"array_field", "punches_data"},
+                                  {"published", "Yes"},
+                                  {"headers", "Authorization: Bearer YOUR_TOKEN_HERE"},
+                                  {"table_name", ""},
+                                  {"custom_sql", ""},
+                                  {"limit", 500},
+                                  {"field_mapping", {{"biometriccode", "UserId"}, {"logDate", "logDate"}}},
+                                  {"interval_time", 60},
+                                  {"last_run_filters", Json::object()},
+                                  {"use_dynamic_table", false},
+                                  {"table_pattern", "attendance_{YYYY-MM}"},
+                                  {"target_month", "Current"},
+                                  {"_id", ""}};
     for (const Row& row : rows) {
         EXPECT_EQ(row.engine_value, expected_engine.at(row.key)) << row.key;
         EXPECT_EQ(row.editor_value, expected_editor.at(row.key)) << row.key;
@@ -103,8 +126,10 @@ TEST(ApiConfigReading, EngineAndEditorDefaultsDiffer) {
 }
 
 TEST(ApiConfigReading, StoredValuesWinAndEmptyValuesFollowTheirReader) {
-    const Json stored = {{"headers", ""}, {"field_mapping", Json::object()}, {"target_month", ""},
-                         {"limit", "12"}, {"timeout", 2.5}, {"method", "put"}, {"_id", "abc"}};
+    const Json stored = {{"headers", ""},      {"field_mapping", Json::object()},
+                         {"target_month", ""}, {"limit", "12"},
+                         {"timeout", 2.5},     {"method", "put"},
+                         {"_id", "abc"}};
     const auto engine = mlv::config::read_api_config(stored, Defaults::engine);
     const auto editor = mlv::config::read_api_config(stored, Defaults::editor);
     EXPECT_EQ(editor.headers, "");  // only an absent key brings the default header line
@@ -121,8 +146,12 @@ TEST(ApiConfigReading, StoredValuesWinAndEmptyValuesFollowTheirReader) {
 // Flags are read by their truth, as the engine reads them, so the editors show what a
 // run will do; other keys of the wrong type fall back to their defaults.
 TEST(ApiConfigReading, WrongTypesFallBackToDefaultsAndFlagsTakeTheirTruth) {
-    const Json stored = {{"url", 5}, {"verify_ssl", 0}, {"field_mapping", "x"}, {"last_run_filters", 3},
-                         {"use_dynamic_table", 1}, {"published", false}};
+    const Json stored = {{"url", 5},
+                         {"verify_ssl", 0},
+                         {"field_mapping", "x"},
+                         {"last_run_filters", 3},
+                         {"use_dynamic_table", 1},
+                         {"published", false}};
     const auto config = mlv::config::read_api_config(stored, Defaults::engine);
     EXPECT_EQ(config.url, "");
     EXPECT_FALSE(config.verify_ssl);
@@ -140,7 +169,8 @@ TEST(ApiConfigSequence, ArraySingleObjectAndEmptyValues) {
     };
     const Case cases[] = {
         {"array, elements that are not objects dropped",
-         Json::array({{{"url", "a"}}, 5, "x", Json::array(), nullptr, {{"url", "b"}}}), {"a", "b"}},
+         Json::array({{{"url", "a"}}, 5, "x", Json::array(), nullptr, {{"url", "b"}}}),
+         {"a", "b"}},
         {"single object", {{"url", "only"}}, {"only"}},
         {"empty object", Json::object(), {}},
         {"empty array", Json::array(), {}},

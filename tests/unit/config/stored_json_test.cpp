@@ -48,8 +48,9 @@ TEST(StoredJson, WritesTheExactStoredText) {
          "[\n  \"q\\\"b\\\\s/\",\n  \"\\b\\f\\n\\r\\t\",\n  \"\\u0001\\u001f\\u007f\"\n]"},
         {"interval_min with a fraction part", Json{{"auto_enabled", true}, {"interval_min", 5.0}},
          "{\n  \"auto_enabled\": true,\n  \"interval_min\": 5.0\n}"},
-        {"floating numbers", Json::array({7.5, 1e-05, 1e16, 1e15, 0.0001, -0.0, 0.1 + 0.2, 1234567890123456.7,
-                                          1.5e-10, 1e100, 5e-324, 1.7976931348623157e308}),
+        {"floating numbers",
+         Json::array({7.5, 1e-05, 1e16, 1e15, 0.0001, -0.0, 0.1 + 0.2, 1234567890123456.7, 1.5e-10, 1e100, 5e-324,
+                      1.7976931348623157e308}),
          "[\n  7.5,\n  1e-05,\n  1e+16,\n  1000000000000000.0,\n  0.0001,\n  -0.0,\n  0.30000000000000004,\n"
          "  1234567890123456.8,\n  1.5e-10,\n  1e+100,\n  5e-324,\n  1.7976931348623157e+308\n]"},
     };

@@ -72,7 +72,9 @@ TEST(JsonEncoding, BatchBodies) {
     EXPECT_EQ(batch_body(payloads, "application/json", "punches_data"),
               "{\"punches_data\":[{\"id\":1,\"name\":\"a, b: c\\n\xc3\xa9\"},{\"id\":2,\"amount\":\"12.50\"},{}]}");
 
-    const std::string spaced = R"([{"id": 1, "name": "a, b: c\n)" "\xc3\xa9" R"("}, {"id": 2, "amount": "12.50"}, {}])";
+    const std::string spaced = R"([{"id": 1, "name": "a, b: c\n)"
+                               "\xc3\xa9"
+                               R"("}, {"id": 2, "amount": "12.50"}, {}])";
     EXPECT_EQ(spaced_json_array_text(payloads), spaced);
     std::string field;
     append_form_escaped(field, spaced);

@@ -20,8 +20,14 @@ TEST(ParseHeaders, LinesNamesAndValues) {
         {"no colon here\nX-A: 1", {{"X-A", "1"}}},
         {"X-Empty:", {{"X-Empty", ""}}},
         {"A: 1\r\nB: 2\rC: 3\nD: 4", {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}}},
-        {"A: 1\vB: 2\fC: 3\x1c" "D: 4", {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}}},
-        {"A: 1\xe2\x80\xa8" "B: 2\xe2\x80\xa9" "C: 3\xc2\x85" "D: 4", {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}}},
+        {"A: 1\vB: 2\fC: 3\x1c"
+         "D: 4",
+         {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}}},
+        {"A: 1\xe2\x80\xa8"
+         "B: 2\xe2\x80\xa9"
+         "C: 3\xc2\x85"
+         "D: 4",
+         {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}}},
         {"A: 1\nB: 2\nA: 3", {{"A", "3"}, {"B", "2"}}},
         {"X-Key: 1\nx-key: 2", {{"X-Key", "1"}, {"x-key", "2"}}},
         {"\n\n   \nA: 1\n\n", {{"A", "1"}}},
@@ -40,8 +46,8 @@ TEST(ContentTypeRule, AddedUnlessNamedInAnyCase) {
 }
 
 TEST(ContentTypeRule, NamesDifferingInCaseBecomeOneHeader) {
-    Headers headers =
-        _parse_headers("Content-Type: text/plain\nX-A: 1\nCONTENT-TYPE: text/csv\ncontent-type: text/xml");
+    Headers headers = _parse_headers(
+        "Content-Type: text/plain\nX-A: 1\nCONTENT-TYPE: text/csv\ncontent-type: text/xml");
     apply_content_type(headers, "application/json");
     EXPECT_EQ(headers, (Headers{{"Content-Type", "text/xml"}, {"X-A", "1"}}));
 }

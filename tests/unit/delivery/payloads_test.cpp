@@ -78,8 +78,9 @@ TEST(BuildPayloads, ExpressionsAndValueConversion) {
     }
     EXPECT_EQ(payloads[1], payloads[0]);
     ASSERT_EQ(logger.lines().size(), 1u);
-    EXPECT_TRUE(std::regex_match(logger.lines()[0],
-                                 std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] Built 2 payloads with datetime conversion\.)")))
+    EXPECT_TRUE(std::regex_match(
+        logger.lines()[0],
+        std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] Built 2 payloads with datetime conversion\.)")))
         << logger.lines()[0];
 }
 

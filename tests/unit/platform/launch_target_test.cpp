@@ -14,33 +14,28 @@ namespace {
 struct QuotingCase {
     const char* program;
     bool build_tree;
-    const char* target;   // the launch target
-    const char* exec;     // the Exec line of its autostart entry
+    const char* target;  // the launch target
+    const char* exec;    // the Exec line of its autostart entry
 };
 
 TEST(LaunchTarget, QuotesTheProgramForCommandLinesAndEntries) {
     const QuotingCase cases[] = {
         {"/opt/marlevo/sync", false, R"("/opt/marlevo/sync")", R"(Exec="/opt/marlevo/sync")"},
-        {"/opt/My Programs/sync", false, R"("/opt/My Programs/sync")",
-         R"(Exec="/opt/My Programs/sync")"},
+        {"/opt/My Programs/sync", false, R"("/opt/My Programs/sync")", R"(Exec="/opt/My Programs/sync")"},
         {"/src/build/bin/sync", true, R"("/src/build/bin/sync" --background)",
          R"(Exec="/src/build/bin/sync" --background)"},
         // Quoting escapes " ` $ \ with a backslash; the entry then doubles every
         // backslash and every percent sign.
-        {"/opt/a\"b`c$d\\e/sync", false, R"("/opt/a\"b\`c\$d\\e/sync")",
-         R"(Exec="/opt/a\\"b\\`c\\$d\\\\e/sync")"},
-        {"/opt/100% sure/sync", false, R"("/opt/100% sure/sync")",
-         R"(Exec="/opt/100%% sure/sync")"},
-        {"/opt/two\nlines/sync", false, "\"/opt/two\nlines/sync\"",
-         R"(Exec="/opt/two\nlines/sync")"},
+        {"/opt/a\"b`c$d\\e/sync", false, R"("/opt/a\"b\`c\$d\\e/sync")", R"(Exec="/opt/a\\"b\\`c\\$d\\\\e/sync")"},
+        {"/opt/100% sure/sync", false, R"("/opt/100% sure/sync")", R"(Exec="/opt/100%% sure/sync")"},
+        {"/opt/two\nlines/sync", false, "\"/opt/two\nlines/sync\"", R"(Exec="/opt/two\nlines/sync")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
         const auto target = mlv::platform::launch_target_for(c.program, c.build_tree);
         EXPECT_EQ(target, c.target);
         EXPECT_EQ(mlv::platform::autostart_entry_text("VariDizuVuv", target),
-                  std::string("[Desktop Entry]\nType=Application\nName=VariDizuVuv\n") + c.exec
-                      + "\n");
+                  std::string("[Desktop Entry]\nType=Application\nName=VariDizuVuv\n") + c.exec + "\n");
     }
 }
 
@@ -79,8 +74,7 @@ TEST(LaunchTarget, QuotesTheProgramForTheRunKey) {
          R"("C:\Program Files\Marlevo Sync\marlevo-sync.exe")"},
         {L"D:\\src\\build\\bin\\marlevo-sync.exe", true, R"("D:\src\build\bin\marlevo-sync.exe" --background)"},
         // Kept as they are: the value is not expanded and no shell reads it.
-        {L"C:\\100% sure & ready\\a^b\\marlevo-sync.exe", false,
-         R"("C:\100% sure & ready\a^b\marlevo-sync.exe")"},
+        {L"C:\\100% sure & ready\\a^b\\marlevo-sync.exe", false, R"("C:\100% sure & ready\a^b\marlevo-sync.exe")"},
         {L"\\\\server\\share\\Zo\u00eb \u65e5\u672c\\marlevo-sync.exe", false,
          "\"\\\\server\\share\\Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC\\marlevo-sync.exe\""},
     };

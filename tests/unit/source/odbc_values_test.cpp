@@ -17,9 +17,15 @@ TEST(OdbcValues, DecimalTextGetsItsScale) {
         int scale;
         Decimal expected;
     } cases[] = {
-        {"12.5", 2, {"12.50", 2}},   {".50", 2, {"0.50", 2}},     {"-.5", 2, {"-0.50", 2}},
-        {"12", 2, {"12.00", 2}},     {"12", 0, {"12", 0}},        {"+7.125", 3, {"7.125", 3}},
-        {"1.2345", 2, {"1.2345", 4}}, {"1E+1", 2, {"1E+1", 2}},   {"", 2, {"", 2}},
+        {"12.5", 2, {"12.50", 2}},
+        {".50", 2, {"0.50", 2}},
+        {"-.5", 2, {"-0.50", 2}},
+        {"12", 2, {"12.00", 2}},
+        {"12", 0, {"12", 0}},
+        {"+7.125", 3, {"7.125", 3}},
+        {"1.2345", 2, {"1.2345", 4}},
+        {"1E+1", 2, {"1E+1", 2}},
+        {"", 2, {"", 2}},
         {"-12345678901234567890123.45", 2, {"-12345678901234567890123.45", 2}},
     };
     for (const auto& c : cases) {
@@ -60,7 +66,9 @@ TEST(OdbcText, MalformedInputBecomesReplacementCharacters) {
         std::string utf8;
         std::vector<SQLWCHAR> wide;
     } bad_utf8[] = {
-        {"a\xff" "b", {'a', 0xFFFD, 'b'}},
+        {"a\xff"
+         "b",
+         {'a', 0xFFFD, 'b'}},
         {"\xc3", {0xFFFD}},
         {"\xe4\xb8", {0xFFFD, 0xFFFD}},
         {"\xc0\xaf", {0xFFFD, 0xFFFD}},
@@ -71,7 +79,9 @@ TEST(OdbcText, MalformedInputBecomesReplacementCharacters) {
         EXPECT_EQ(to_wide(c.utf8), c.wide);
     }
     const SQLWCHAR lone[] = {'a', 0xD83D, 'b', 0xDE00};
-    EXPECT_EQ(to_utf8(lone, 4), "a\xef\xbf\xbd" "b\xef\xbf\xbd");
+    EXPECT_EQ(to_utf8(lone, 4),
+              "a\xef\xbf\xbd"
+              "b\xef\xbf\xbd");
 }
 
 }  // namespace

@@ -66,9 +66,12 @@ TEST(TextForm, EveryKindAsTabulated) {
         {Duration{(5 * 3600 + 3 * 60 + 2) * second + 1}, "5:03:02.000001"},
         {Bytes{"abc"}, "abc"},
         // Bad bytes dropped: stray, overlong, surrogate, beyond U+10FFFF, truncated.
-        {Bytes{"abc\xff\xfe" "d\xe2\x82\xac\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xf0\x9f\x98\x80\xe2\x82"},
+        {Bytes{"abc\xff\xfe"
+               "d\xe2\x82\xac\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xf0\x9f\x98\x80\xe2\x82"},
          "abcd\xe2\x82\xac\xf0\x9f\x98\x80"},
-        {Bytes{"\xe2\x82" "A"}, "A"},
+        {Bytes{"\xe2\x82"
+               "A"},
+         "A"},
     };
     for (const auto& c : cases) EXPECT_EQ(text_form(c.value), c.text) << "kind index " << c.value.index();
 }

@@ -69,25 +69,65 @@ TEST(LastRunFilters, CursorTakesTheLastRowsValue) {
         {"hand-edited float", 15.0, {std::int64_t{15}}, "15.0", "15", false, ""},
         {"exponent current", "1e3", {std::int64_t{999}}, "1e3", "999", false, ""},
         {"exponent current passed", "1e3", {std::int64_t{1001}}, "1e3", "1001", true, ""},
-        {"date-time moves forward", "2024-05-01T08:00:00", {may1, may2}, "2024-05-01T08:00:00",
-         "2024-05-02T08:00:00", true, "date-time"},
-        {"equal date-time stays", "2024-05-02T08:00:00", {may2}, "2024-05-02T08:00:00", "2024-05-02T08:00:00", false,
+        {"date-time moves forward",
+         "2024-05-01T08:00:00",
+         {may1, may2},
+         "2024-05-01T08:00:00",
+         "2024-05-02T08:00:00",
+         true,
          "date-time"},
-        {"date-time keeps its whole fraction", "", {DateTime{{2024, 5, 2}, {8, 0, 0, 7}}}, "",
-         "2024-05-02T08:00:00.000007", true, "date-time"},
+        {"equal date-time stays",
+         "2024-05-02T08:00:00",
+         {may2},
+         "2024-05-02T08:00:00",
+         "2024-05-02T08:00:00",
+         false,
+         "date-time"},
+        {"date-time keeps its whole fraction",
+         "",
+         {DateTime{{2024, 5, 2}, {8, 0, 0, 7}}},
+         "",
+         "2024-05-02T08:00:00.000007",
+         true,
+         "date-time"},
         {"dates", "2024-05-01", {Date{2023, 12, 31}, Date{2024, 5, 3}}, "2024-05-01", "2024-05-03", true, "date"},
-        {"bytes exactly, undecodable ones too", "", {Bytes{std::string("\x00\xff\x80", 3)}}, "", "0x00FF80", true,
+        {"bytes exactly, undecodable ones too",
+         "",
+         {Bytes{std::string("\x00\xff\x80", 3)}},
+         "",
+         "0x00FF80",
+         true,
          "bytes"},
         {"decimals numerically", "9.50", {Decimal{"9.50", 2}, Decimal{"10.25", 2}}, "9.50", "10.25", true, ""},
-        {"unsigned beyond 2^63 exactly", "18446744073709551614", {std::uint64_t{18446744073709551615ULL}},
-         "18446744073709551614", "18446744073709551615", true, ""},
-        {"beyond double precision", "9007199254740993", {std::int64_t{9007199254740992}}, "9007199254740993",
-         "9007199254740992", false, ""},
+        {"unsigned beyond 2^63 exactly",
+         "18446744073709551614",
+         {std::uint64_t{18446744073709551615ULL}},
+         "18446744073709551614",
+         "18446744073709551615",
+         true,
+         ""},
+        {"beyond double precision",
+         "9007199254740993",
+         {std::int64_t{9007199254740992}},
+         "9007199254740993",
+         "9007199254740992",
+         false,
+         ""},
         {"text trimmed", "", {Text{"  Gate 7  "}}, "", "Gate 7", true, ""},
-        {"durations", "", {Duration{-1 * second}, Duration{(26 * 3600 + 5 * 60) * second}}, "", "1 day, 2:05:00",
-         true, ""},
-        {"times of day", "08:00:00", {TimeOfDay{8, 30, 0, 0}, TimeOfDay{9, 0, 0, 1}}, "08:00:00", "09:00:00.000001",
-         true, ""},
+        {"durations",
+         "",
+         {Duration{-1 * second}, Duration{(26 * 3600 + 5 * 60) * second}},
+         "",
+         "1 day, 2:05:00",
+         true,
+         ""},
+        {"times of day",
+         "08:00:00",
+         {TimeOfDay{8, 30, 0, 0}, TimeOfDay{9, 0, 0, 1}},
+         "08:00:00",
+         "09:00:00.000001",
+         true,
+         ""},
         {"trailing nulls left out", "1", {std::int64_t{2}, Null{}}, "1", "2", true, ""},
     };
     for (const auto& c : cases) {
@@ -97,11 +137,10 @@ TEST(LastRunFilters, CursorTakesTheLastRowsValue) {
         const Json config{{"url", "http://127.0.0.1/api"}, {"last_run_filters", filters}};
         const auto outcome = advance(config, column_rows("col", c.values));
 
-        std::vector<std::string> expected{"\U0001F50D Updating Last Run Filters for: http://127.0.0.1/api",
-                                          "Column 'col': Current='" + c.shown_current + "', New Max='" +
-                                              c.new_value + "'"};
-        if (c.moves)
-            expected.push_back("\u2705 UPDATED: col \u2192 " + c.new_value + " (was " + c.shown_current + ")");
+        std::vector<std::string> expected{
+            "\U0001F50D Updating Last Run Filters for: http://127.0.0.1/api",
+            "Column 'col': Current='" + c.shown_current + "', New Max='" + c.new_value + "'"};
+        if (c.moves) expected.push_back("\u2705 UPDATED: col \u2192 " + c.new_value + " (was " + c.shown_current + ")");
         expected.push_back("Column 'other': filters only; the watermark is 'col'.");
         const bool hands_back = c.moves || !c.kind.empty();
         if (hands_back) expected.push_back("\u2705 Last Run Filters successfully saved.");
@@ -122,10 +161,11 @@ TEST(LastRunFilters, RemembersTheRowsThatMayEqualTheNewValueAsAMultiset) {
 
     const auto outcome = advance(config, {early, tie, other_tie, tie}, true);
     EXPECT_EQ(outcome.api_config["last_run_filters"]["Id"], "5");
-    const Json expected{{"column", "Id"},
-                        {"value", "5"},
-                        {"kind", ""},
-                        {"rows", std::map<std::string, int>{{row_fingerprint(tie), 2}, {row_fingerprint(other_tie), 1}}}};
+    const Json expected{
+        {"column", "Id"},
+        {"value", "5"},
+        {"kind", ""},
+        {"rows", std::map<std::string, int>{{row_fingerprint(tie), 2}, {row_fingerprint(other_tie), 1}}}};
     EXPECT_EQ(outcome.api_config["last_run_delivered"], expected);
     ASSERT_EQ(outcome.handed_back.size(), 1u);
 
@@ -155,7 +195,8 @@ TEST(LastRunFilters, ColumnWithoutValuesKeepsItsWatermark) {
 
 TEST(LastRunFilters, NothingToDoWithoutFilters) {
     const Rows rows = column_rows("Id", {std::int64_t{5}});
-    for (const Json& config : {Json{{"url", "http://x"}}, Json{{"url", "http://x"}, {"last_run_filters", Json::object()}}}) {
+    for (const Json& config :
+         {Json{{"url", "http://x"}}, Json{{"url", "http://x"}, {"last_run_filters", Json::object()}}}) {
         const auto outcome = advance(config, rows);
         EXPECT_TRUE(outcome.lines.empty());
         EXPECT_TRUE(outcome.handed_back.empty());

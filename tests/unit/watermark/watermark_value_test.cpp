@@ -12,12 +12,9 @@ namespace {
 
 TEST(WatermarkValue, StoredTextsBindAsTheValuesTheyCameFrom) {
     const Value values[] = {
-        Bytes{std::string("\x00\xff\x80\x7f", 4)},
-        Bytes{},
-        DateTime{{2024, 5, 1}, {8, 0, 0, 0}},
-        DateTime{{2024, 5, 1}, {23, 59, 59, 999999}},
-        DateTime{{2024, 5, 1}, {8, 0, 0, 1}},
-        Date{2024, 2, 29},
+        Bytes{std::string("\x00\xff\x80\x7f", 4)}, Bytes{},
+        DateTime{{2024, 5, 1}, {8, 0, 0, 0}},      DateTime{{2024, 5, 1}, {23, 59, 59, 999999}},
+        DateTime{{2024, 5, 1}, {8, 0, 0, 1}},      Date{2024, 2, 29},
     };
     for (const Value& value : values) {
         const std::string text = watermark_text(value);
@@ -27,9 +24,15 @@ TEST(WatermarkValue, StoredTextsBindAsTheValuesTheyCameFrom) {
 
 TEST(WatermarkValue, TextsThatDoNotReadAsTheirKindStayText) {
     const std::pair<std::string, std::string> cases[] = {
-        {"0x0", "bytes"},        {"0xZZ", "bytes"},       {"00FF", "bytes"},
-        {"2024-05-01", "date-time"}, {"2024-05-01T08:00:00.1234567", "date-time"}, {"2024-05-01 8:00:00", "date-time"},
-        {"2024-05-01T08:00:00", "date"}, {"0x00", ""},     {"2024-05-01", ""},
+        {"0x0", "bytes"},
+        {"0xZZ", "bytes"},
+        {"00FF", "bytes"},
+        {"2024-05-01", "date-time"},
+        {"2024-05-01T08:00:00.1234567", "date-time"},
+        {"2024-05-01 8:00:00", "date-time"},
+        {"2024-05-01T08:00:00", "date"},
+        {"0x00", ""},
+        {"2024-05-01", ""},
     };
     for (const auto& [text, kind] : cases) {
         EXPECT_EQ(bound_value(text, kind), Value{Text{text}}) << text << " as " << kind;
@@ -50,7 +53,8 @@ TEST(RowFingerprint, SameRowSameFingerprintAnyDifferenceAnother) {
         {{"Id", std::int64_t{5}}},
     };
     for (const Row& other : others) EXPECT_NE(row_fingerprint(other), row_fingerprint(row));
-    EXPECT_NE(row_fingerprint({{"a", Bytes{std::string("\xff", 1)}}}), row_fingerprint({{"a", Bytes{std::string("\xfe", 1)}}}));
+    EXPECT_NE(row_fingerprint({{"a", Bytes{std::string("\xff", 1)}}}),
+              row_fingerprint({{"a", Bytes{std::string("\xfe", 1)}}}));
 }
 
 }  // namespace
