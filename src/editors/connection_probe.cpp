@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
+#include "config/record_fields.h"
 #include "engine/source/mysql_connection.h"
 #include "engine/source/odbc_connection.h"
 #include "engine/source/odbc_connection_string.h"
-#include "engine/source/record_fields.h"
 
 namespace mlv::editors {
 namespace {
@@ -26,20 +26,20 @@ void probe_mysql(const config::Json& record) {
     if (port < 0 || port > highest_port) {
         throw std::runtime_error("Invalid DB port: " + std::to_string(port));
     }
-    engine::open_mysql({.host = engine::text_field(record, "host"),
+    engine::open_mysql({.host = config::text_field(record, "host"),
                         .port = static_cast<unsigned int>(port),
-                        .user = engine::text_field(record, "user"),
-                        .password = engine::text_field(record, "password"),
-                        .database = engine::text_field(record, "database")},
+                        .user = config::text_field(record, "user"),
+                        .password = config::text_field(record, "password"),
+                        .database = config::text_field(record, "database")},
                        test_timeouts);
 }
 
 std::string odbc_test_connection_string(const config::Json& record) {
-    const std::string server = engine::text_field(record, "host") + "," + std::to_string(port_of(record));
-    return "DRIVER=" + engine::text_field(record, "driver") + ";SERVER=" + engine::odbc_value(server) +
-           ";DATABASE=" + engine::odbc_value(engine::text_field(record, "database")) +
-           ";UID=" + engine::odbc_value(engine::text_field(record, "user")) +
-           ";PWD=" + engine::odbc_value(engine::text_field(record, "password")) +
+    const std::string server = config::text_field(record, "host") + "," + std::to_string(port_of(record));
+    return "DRIVER=" + config::text_field(record, "driver") + ";SERVER=" + engine::odbc_value(server) +
+           ";DATABASE=" + engine::odbc_value(config::text_field(record, "database")) +
+           ";UID=" + engine::odbc_value(config::text_field(record, "user")) +
+           ";PWD=" + engine::odbc_value(config::text_field(record, "password")) +
            ";TrustServerCertificate=Yes;Encrypt=yes;";
 }
 

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "config/os.h"
-#include "engine/source/record_fields.h"
+#include "config/record_fields.h"
 #include "engine/text/blanks.h"
 #include "engine/values/text_form.h"
 #include "engine/watermark/cursor_state.h"
@@ -24,7 +24,7 @@ struct FieldRule {
 };
 
 std::string expression_text(const Json& expression) {
-    return expression.is_null() ? std::string() : value_text(expression);
+    return expression.is_null() ? std::string() : config::value_text(expression);
 }
 
 FieldRule field_rule(const std::string& field, const Json& expression) {

@@ -9,8 +9,9 @@
 #include <string_view>
 
 #include "config/os.h"
-#include "engine/source/record_fields.h"
+#include "config/record_fields.h"
 #include "engine/source/utf8_slice.h"
+#include "engine/text/blanks.h"
 
 namespace mlv::engine {
 namespace {
@@ -22,7 +23,7 @@ std::string month_text(int year, int month) {
 }
 
 std::string target_month_text(const config::Json& api_conf, Date today) {
-    const std::string target = text_field(api_conf, "target_month", "Current");
+    const std::string target = config::text_field(api_conf, "target_month", "Current");
     if (target.empty() || target == "Current") {
         return month_text(today.year, today.month);
     }
@@ -89,18 +90,18 @@ std::string last_month_text(Date today) {
 }
 
 std::string month_table(const config::Json& api_conf, Date today) {
-    if (!truthy_field(api_conf, "use_dynamic_table")) {
+    if (!config::truthy_field(api_conf, "use_dynamic_table")) {
         return {};
     }
-    return fill_month(trimmed(text_field(api_conf, "table_pattern")), target_month_text(api_conf, today));
+    return fill_month(trimmed(config::text_field(api_conf, "table_pattern")), target_month_text(api_conf, today));
 }
 
 ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, Logger& log) {
-    const std::string custom_sql = trimmed(text_field(api_conf, "custom_sql"));
-    if (!truthy_field(api_conf, "use_dynamic_table")) {
-        return {trimmed(text_field(api_conf, "table_name")), custom_sql};
+    const std::string custom_sql = trimmed(config::text_field(api_conf, "custom_sql"));
+    if (!config::truthy_field(api_conf, "use_dynamic_table")) {
+        return {trimmed(config::text_field(api_conf, "table_name")), custom_sql};
     }
-    const std::string pattern = trimmed(text_field(api_conf, "table_pattern"));
+    const std::string pattern = trimmed(config::text_field(api_conf, "table_pattern"));
     const std::string month = target_month_text(api_conf, today);
     const std::string table = month_table(api_conf, today);
     log.log("🔄 Dynamic Table → Pattern: '" + pattern + "' | Target: " + month + " | Resolved: '" + table + "'");

@@ -1,7 +1,7 @@
 #include "engine/source/odbc_connection_string.h"
 
 #include "config/database_defaults.h"
-#include "engine/source/record_fields.h"
+#include "config/records.h"
 #include "engine/values/whole_number.h"
 
 namespace mlv::engine {
@@ -9,21 +9,13 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string server_of(const config::Json& db_conf) {
-    const std::string host = text_field(db_conf, "host", "localhost");
-    const std::string host_and_default_port = host + "," + std::to_string(config::sql_server_default_port);
-    const auto stored = db_conf.find("port");
-    if (stored == db_conf.end()) {
-        return host_and_default_port;
-    }
-    if (stored->is_null() || (stored->is_string() && stored->get_ref<const std::string&>().empty())) {
-        return host;
-    }
-    const auto port = whole_number(*stored);
-    if (!port) {
-        return host_and_default_port;
-    }
-    return *port == 0 ? host : host + "," + std::to_string(*port);
+// The stored port as the server's: none given (null or empty) leaves the driver's
+// choice, as does 0; a port that is not a whole number takes SQL Server's own.
+std::string server_of(const config::DatabaseConfig& db) {
+    const config::Json& stored = db.port;
+    if (stored.is_null() || (stored.is_string() && stored.get_ref<const std::string&>().empty())) return db.host;
+    const auto port = whole_number(stored).value_or(config::sql_server_default_port);
+    return port == 0 ? db.host : db.host + "," + std::to_string(port);
 }
 
 }  // namespace
@@ -44,12 +36,10 @@ std::string odbc_value(std::string_view value) {
     return out + "}";
 }
 
-std::string odbc_connection_string(const config::Json& plain_db_conf) {
-    return "DRIVER=" + text_field(plain_db_conf, "driver", config::default_sql_server_driver) +
-           ";SERVER=" + odbc_value(server_of(plain_db_conf)) +
-           ";DATABASE=" + odbc_value(text_field(plain_db_conf, "database")) +
-           ";UID=" + odbc_value(text_field(plain_db_conf, "user")) +
-           ";PWD=" + odbc_value(text_field(plain_db_conf, "password")) + ";TrustServerCertificate=yes;Encrypt=yes;";
+std::string odbc_connection_string(const config::DatabaseConfig& db) {
+    return "DRIVER=" + db.driver + ";SERVER=" + odbc_value(server_of(db)) + ";DATABASE=" + odbc_value(db.database) +
+           ";UID=" + odbc_value(db.user) + ";PWD=" + odbc_value(db.password) +
+           ";TrustServerCertificate=yes;Encrypt=yes;";
 }
 
 }  // namespace mlv::engine

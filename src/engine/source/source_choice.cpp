@@ -2,10 +2,11 @@
 
 #include <stdexcept>
 
+#include "config/record_fields.h"
 #include "engine/source/dynamic_table.h"
 #include "engine/source/identifier_quoting.h"
-#include "engine/source/record_fields.h"
 #include "engine/source/utf8_slice.h"
+#include "engine/text/blanks.h"
 
 namespace mlv::engine {
 namespace {
@@ -20,9 +21,9 @@ Source table_source(Dialect dialect, const std::string& table) {
 
 Source choose_source(const config::Json& api_conf, Dialect dialect, Date today, Logger& log) {
     const ResolvedSource resolved = _resolve_dynamic_table(api_conf, today, log);
-    const bool month_table = truthy_field(api_conf, "use_dynamic_table");
-    const std::string custom_sql = trimmed(text_field(api_conf, "custom_sql"));
-    const std::string table_name = trimmed(text_field(api_conf, "table_name"));
+    const bool month_table = config::truthy_field(api_conf, "use_dynamic_table");
+    const std::string custom_sql = trimmed(config::text_field(api_conf, "custom_sql"));
+    const std::string table_name = trimmed(config::text_field(api_conf, "table_name"));
 
     if (month_table && resolved.custom_sql) {
         log.log("Using Resolved Custom SQL: " + sql_head(*resolved.custom_sql));

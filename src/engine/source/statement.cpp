@@ -5,8 +5,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "config/record_fields.h"
 #include "engine/source/identifier_quoting.h"
-#include "engine/source/record_fields.h"
+#include "engine/text/blanks.h"
 #include "engine/values/text_form.h"
 #include "engine/values/value.h"
 #include "engine/watermark/cursor_state.h"
@@ -229,7 +230,7 @@ Statement finish_statement(const Source& source, Dialect dialect, const config::
                            std::optional<long long> limit, Logger& log, const CursorBounds& bounds) {
     log.log((source.custom_sql ? "Using Custom SQL → " : "Using Table → ") + source.statement);
     Statement statement{source.statement, source.statement, {}};
-    if (truthy_field(api_conf, "last_run_filters")) {
+    if (config::truthy_field(api_conf, "last_run_filters")) {
         const config::Json& filters = api_conf.at("last_run_filters");
         if (!filters.is_object()) {
             throw std::runtime_error("last_run_filters is not a mapping of column names to values");

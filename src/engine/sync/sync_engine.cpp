@@ -10,6 +10,7 @@
 
 #include "config/installation.h"
 #include "config/os.h"
+#include "config/record_fields.h"
 #include "config/sync_log.h"
 #include "engine/connectivity/has_internet.h"
 #include "engine/delivery/delivery_failures.h"
@@ -19,7 +20,6 @@
 #include "engine/delivery/send_to_api.h"
 #include "engine/delivery/url_mask.h"
 #include "engine/source/dynamic_table.h"
-#include "engine/source/record_fields.h"
 #include "engine/sync/pending_rows.h"
 #include "engine/text/blanks.h"
 #include "engine/values/whole_number.h"
@@ -46,16 +46,16 @@ bool published_is(const Json& api_conf, const char* expected, bool when_absent) 
 std::string describe(const Json& api_conf, std::size_t position, std::size_t count) {
     std::string out = "configuration [" + std::to_string(position) + "/" + std::to_string(count) + "]";
     const auto url = api_conf.find("url");
-    out += " url=" + (url == api_conf.end() ? std::string("(none)") : masked_url(value_text(*url)));
+    out += " url=" + (url == api_conf.end() ? std::string("(none)") : masked_url(config::value_text(*url)));
     const auto id = api_conf.find("_id");
-    if (id != api_conf.end()) out += " _id=" + value_text(*id);
+    if (id != api_conf.end()) out += " _id=" + config::value_text(*id);
     return out;
 }
 
 // A configuration is the same one while its _id and URL stay: a new URL starts afresh.
 std::string pause_key(const Json& api_conf) {
     const auto id = api_conf.find("_id");
-    return (id == api_conf.end() ? std::string() : value_text(*id)) + '\n' + stored_url(api_conf);
+    return (id == api_conf.end() ? std::string() : config::value_text(*id)) + '\n' + stored_url(api_conf);
 }
 
 // HH:MM:SS of the local time
@@ -92,7 +92,7 @@ void SyncEngine::report(const Json& api_conf, Outcome outcome, const std::string
     const auto id = api_conf.find("_id");
     const auto cursor = read_cursor(api_conf);
     try {
-        run_report_->finished(ConfigOutcome{id == api_conf.end() ? std::string() : value_text(*id),
+        run_report_->finished(ConfigOutcome{id == api_conf.end() ? std::string() : config::value_text(*id),
                                             masked_url(stored_url(api_conf)), outcome, detail, count.sent,
                                             count.waiting, cursor ? cursor->value : std::string()});
     } catch (const std::exception& e) {
@@ -288,7 +288,7 @@ Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string&
     const Json started = api_conf;
     const auto url = api_conf.find("url");
     log(position +
-        " Processing API: " + (url == api_conf.end() ? std::string("No URL") : masked_url(value_text(*url))));
+        " Processing API: " + (url == api_conf.end() ? std::string("No URL") : masked_url(config::value_text(*url))));
     // The skip reads the URL as delivery will: null counts as empty.
     if (trim_blanks(stored_url(api_conf)).empty()) {
         log("Skipping: URL is empty.");
@@ -315,7 +315,7 @@ Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string&
 void SyncEngine::_drain_last_month(Json& api_conf, const Json& started, const Json& db_conf,
                                    const config::InstallationSettings& settings, Date today, RunTrace& trace,
                                    Count& count) {
-    const std::string target = text_field(api_conf, "target_month", "Current");
+    const std::string target = config::text_field(api_conf, "target_month", "Current");
     if ((target != "Current" && !target.empty()) || today.day > settings.month_drain_days) return;
     Json last_month = api_conf;
     last_month["target_month"] = last_month_text(today);

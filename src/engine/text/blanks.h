@@ -2,6 +2,7 @@
 // Trimming of blanks around setting texts, header lines and watermarks: the ASCII
 // white-space characters, the information separators 0x1C-0x1F included.
 
+#include <string>
 #include <string_view>
 
 namespace mlv::engine {
@@ -14,5 +15,7 @@ inline std::string_view trim_blanks(std::string_view text) {
     const auto last = text.find_last_not_of(blank_characters);
     return text.substr(first, last - first + 1);
 }
+
+inline std::string trimmed(std::string_view text) { return std::string(trim_blanks(text)); }
 
 }  // namespace mlv::engine

@@ -143,22 +143,34 @@ TEST(ApiConfigReading, StoredValuesWinAndEmptyValuesFollowTheirReader) {
     EXPECT_EQ(engine.id, "abc");
 }
 
-// Flags are read by their truth, as the engine reads them, so the editors show what a
-// run will do; other keys of the wrong type fall back to their defaults.
-TEST(ApiConfigReading, WrongTypesFallBackToDefaultsAndFlagsTakeTheirTruth) {
+// Flags are read by their truth, as the engine reads them. The engine's reading takes a
+// text key holding another JSON value as its JSON text (a URL of 5 is posted to "5",
+// and the list shows it so); the form's reading shows its default instead. A null is
+// absent; objects of the wrong type fall back to their defaults.
+TEST(ApiConfigReading, WrongTypesReadAsTheirReaderTakesThem) {
     const Json stored = {{"url", 5},
                          {"verify_ssl", 0},
                          {"field_mapping", "x"},
                          {"last_run_filters", 3},
                          {"use_dynamic_table", 1},
-                         {"published", false}};
-    const auto config = mlv::config::read_api_config(stored, Defaults::engine);
-    EXPECT_EQ(config.url, "");
-    EXPECT_FALSE(config.verify_ssl);
-    EXPECT_EQ(config.field_mapping, Json::object());
-    EXPECT_EQ(config.last_run_filters, Json::object());
-    EXPECT_TRUE(config.use_dynamic_table);
-    EXPECT_EQ(config.published, "Yes");
+                         {"published", false},
+                         {"method", nullptr},
+                         {"headers", Json::array({"a"})}};
+    const auto engine = mlv::config::read_api_config(stored, Defaults::engine);
+    EXPECT_EQ(engine.url, "5");
+    EXPECT_EQ(engine.published, "false");
+    EXPECT_EQ(engine.headers, R"(["a"])");
+    EXPECT_EQ(engine.field_mapping, Json::object());
+    const auto editor = mlv::config::read_api_config(stored, Defaults::editor);
+    EXPECT_EQ(editor.url, "");
+    EXPECT_EQ(editor.published, "Yes");
+    EXPECT_EQ(editor.headers, "Authorization: Bearer YOUR_TOKEN_HERE");
+    for (const auto& config : {engine, editor}) {
+        EXPECT_FALSE(config.verify_ssl);
+        EXPECT_EQ(config.last_run_filters, Json::object());
+        EXPECT_TRUE(config.use_dynamic_table);
+        EXPECT_EQ(config.method, "POST");
+    }
 }
 
 TEST(ApiConfigSequence, ArraySingleObjectAndEmptyValues) {

@@ -44,7 +44,10 @@ TEST(OdbcConnectionString, WrittenExactlyWithBraceQuoting) {
          "TrustServerCertificate=yes;Encrypt=yes;"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(odbc_connection_string(c.db_conf), c.expected) << c.db_conf.dump();
+        Json record = c.db_conf;
+        record["db_type"] = "SQL Server";
+        const auto db = config::read_database_config(record, config::Defaults::engine);
+        EXPECT_EQ(odbc_connection_string(db), c.expected) << c.db_conf.dump();
     }
 }
 
