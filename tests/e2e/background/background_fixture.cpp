@@ -1,7 +1,6 @@
 #include "background_fixture.h"
 
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <thread>
 
@@ -30,27 +29,18 @@ std::size_t count_of(const std::string& text, const std::string& needle) {
     return count;
 }
 
-void BackgroundFixture::SetUp() {
-    std::random_device random;
-    dir_ = std::filesystem::temp_directory_path() / ("mlv-e2e-" + std::to_string(random()));
-    std::filesystem::create_directories(dir_);
-    write_installation(true);
-}
-
-void BackgroundFixture::TearDown() { std::filesystem::remove_all(dir_); }
+void BackgroundFixture::SetUp() { write_installation(true); }
 
 void BackgroundFixture::write_installation(bool online, const config::Json& extra) {
-    // Nothing listens on loopback port 53, so the socket stage fails at once; localhost
-    // resolves from the hosts file. Offline: no host to resolve and a probe that gets 404.
+    // Offline: no host to resolve and a probe that gets 404.
     config::Json settings = {
         {"key_passphrase", "E2ETESTPASSPHRASE"},
-        {"resolver_endpoints", {"127.0.0.1", "127.0.0.2", "127.0.0.3"}},
         {"resolution_host", online ? "localhost" : ""},
         {"probe_url", server_.url("/generate_204")},
         {"db_connect_timeout", 5},
     };
     settings.update(extra);
-    write_text(dir_ / "installation.json", settings.dump(2));
+    folder_.write_installation(settings);
 }
 
 void BackgroundFixture::write_db_config() {

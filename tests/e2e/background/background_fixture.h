@@ -10,13 +10,13 @@
 #include "config/json_file.h"
 #include "program_process.h"
 #include "recording_server.h"
+#include "support/temp_config_folder.h"
 
 namespace mlv::test {
 
 class BackgroundFixture : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // Probe endpoints that pass at the name-resolution stage (localhost), or fail everywhere.
     // `extra` settings go in beside the loopback probes.
@@ -32,7 +32,9 @@ protected:
     bool wait_for_log(const std::string& needle, std::size_t count, std::chrono::milliseconds timeout) const;
     std::string table_name(const std::string& stem) const;
 
-    std::filesystem::path dir_;
+    // Named to the program through its environment only.
+    const TempConfigFolder folder_{{.installation = std::nullopt, .set_env = false}};
+    const std::filesystem::path dir_ = folder_.path();
     RecordingServer server_;
 };
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_config_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,31 +52,24 @@ std::string text_of(const fs::path& file) {
 
 class ProgramStart : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mlv-start-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(root_); }
-    fs::path root_;
+    const mlv::test::TempConfigFolder folder_{
+        {.installation = std::nullopt, .subfolder = "MarlevoSync", .set_env = false}};
 };
 
 TEST_F(ProgramStart, AFolderThatCannotBeCreatedEndsTheProgramWithAMessage) {
-    std::ofstream(root_ / "plain-file") << "x";
-    const ProgramRun run = run_program(root_ / "plain-file" / "MarlevoSync");
+    const fs::path root = folder_.root();
+    std::ofstream(root / "plain-file") << "x";
+    const ProgramRun run = run_program(root / "plain-file" / "MarlevoSync");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("Cannot create the configuration folder"), std::string::npos) << run.output;
-    EXPECT_EQ(names_in(root_), std::set<std::string>{"plain-file"});
-    EXPECT_EQ(text_of(root_ / "plain-file"), "x");
+    EXPECT_EQ(names_in(root), std::set<std::string>{"plain-file"});
+    EXPECT_EQ(text_of(root / "plain-file"), "x");
 }
 
 TEST_F(ProgramStart, AnExistingFolderIsUsedAsItIs) {
-    const fs::path folder = root_ / "MarlevoSync";
-    fs::create_directories(folder);
-    const std::string settings =
-        R"({"resolver_endpoints": ["127.0.0.1", "127.0.0.1", "127.0.0.1"], "resolution_host": "localhost",
-              "probe_url": "http://127.0.0.1:9/generate_204"})";
-    std::ofstream(folder / "installation.json") << settings;
+    const fs::path folder = folder_.path();
+    folder_.write_installation();
+    const std::string settings = text_of(folder / "installation.json");
     const ProgramRun run = run_program(folder);
     EXPECT_EQ(run.status, 0) << run.output;
     // Nothing added or rewritten; the settings, which may hold the key pass phrase,

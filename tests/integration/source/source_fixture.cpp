@@ -3,9 +3,8 @@
 #include <mysql.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <random>
+#include <optional>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include "config/protection.h"
 #include "support/environment.h"
 #include "support/service_env.h"
+#include "support/temp_config_folder.h"
 
 namespace mlv::engine {
 
@@ -45,17 +45,11 @@ namespace {
 
 class ConfigFolder : public ::testing::Environment {
 public:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() / ("mlv-source-" + std::to_string(std::random_device()()));
-        if (!std::filesystem::create_directory(folder_)) {
-            throw std::runtime_error("cannot create a temporary configuration folder");
-        }
-        set_env("MARLEVO_CONFIG_DIR", folder_.string());
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void SetUp() override { folder_.emplace(); }
+    void TearDown() override { folder_.reset(); }
 
 private:
-    std::filesystem::path folder_;
+    std::optional<TempConfigFolder> folder_;
 };
 
 [[maybe_unused]] const auto* const config_folder = ::testing::AddGlobalTestEnvironment(new ConfigFolder);

@@ -14,7 +14,6 @@
 
 #include "config/protection.h"
 #include "engine/sync/sync_engine.h"
-#include "support/environment.h"
 #include "support/service_env.h"
 #include "sync_fixture.h"
 
@@ -151,7 +150,7 @@ void expect_whole_in_every_body_form(const Json& db_conf) {
 
 class OversizedValues : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::set_env("MARLEVO_CONFIG_DIR", test::config_dir().string()); }
+    static void SetUpTestSuite() { test::config_dir(); }
 };
 
 TEST_F(OversizedValues, ArriveWholeFromMariaDb) {

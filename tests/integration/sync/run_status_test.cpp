@@ -19,7 +19,6 @@
 #include "engine/sync/preview.h"
 #include "engine/sync/status_recorder.h"
 #include "engine/sync/sync_engine.h"
-#include "support/environment.h"
 #include "support/loopback_http_server.h"
 #include "sync_fixture.h"
 
@@ -31,7 +30,7 @@ using namespace std::chrono_literals;
 
 class RunStatusTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::set_env("MARLEVO_CONFIG_DIR", test::config_dir().string()); }
+    static void SetUpTestSuite() { test::config_dir(); }
 
     void SetUp() override { std::filesystem::remove(status_file); }
 

@@ -19,7 +19,6 @@
 
 #include "config/protection.h"
 #include "engine/sync/sync_engine.h"
-#include "support/environment.h"
 #include "support/http_date.h"
 #include "support/loopback_http_server.h"
 #include "support/service_env.h"
@@ -71,8 +70,7 @@ struct Recorder {
 
 class SyncEngineTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::set_env("MARLEVO_CONFIG_DIR", config_dir().string()); }
-    static void TearDownTestSuite() { std::filesystem::remove_all(config_dir()); }
+    static void SetUpTestSuite() { config_dir(); }
 };
 
 TEST_F(SyncEngineTest, SkipsUnpublishedAndUrlLessConfigurationsAndHandsBackEveryOne) {

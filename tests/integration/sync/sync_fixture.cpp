@@ -1,32 +1,23 @@
 #include "sync_fixture.h"
 
 #include <chrono>
-#include <fstream>
-#include <random>
 #include <stdexcept>
 
 #include <mysql.h>
 
 #include "config/protection.h"
 #include "support/service_env.h"
+#include "support/temp_config_folder.h"
 
 namespace mlv::test {
 
 using namespace std::chrono_literals;
 
 std::filesystem::path config_dir() {
-    static const std::filesystem::path dir = [] {
-        std::random_device random;
-        auto path = std::filesystem::temp_directory_path() / ("mlv-sync-" + std::to_string(random()));
-        std::filesystem::create_directories(path);
-        // Loopback only: port 53 is closed there and localhost resolves from the hosts file.
-        std::ofstream(path / "installation.json") << R"({"key_passphrase": "SYNCTESTPASSPHRA1",
-            "resolver_endpoints": ["127.0.0.1"], "resolution_host": "localhost",
-            "probe_url": "http://127.0.0.1:9/generate_204", "http_request_deadline": 2,
-            "http_retry_after_max": 3})";
-        return path;
-    }();
-    return dir;
+    static const TempConfigFolder folder(ConfigFolderOptions{
+        .installation = config::Json{
+            {"key_passphrase", "SYNCTESTPASSPHRA1"}, {"http_request_deadline", 2}, {"http_retry_after_max", 3}}});
+    return folder.path();
 }
 
 Receiver::Receiver() {

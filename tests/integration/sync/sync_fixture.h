@@ -14,7 +14,8 @@
 
 namespace mlv::test {
 
-// Made once, with an installation.json that keeps every probe on loopback.
+// Made once and named in MARLEVO_CONFIG_DIR, with an installation.json that keeps
+// every probe on loopback.
 std::filesystem::path config_dir();
 
 // Takes every POST and answers 200 with "{}"; keeps the bodies.

@@ -20,7 +20,6 @@
 #include "config/filter_merge.h"
 #include "config/protection.h"
 #include "engine/sync/sync_engine.h"
-#include "support/environment.h"
 #include "support/service_env.h"
 #include "sync_fixture.h"
 
@@ -175,7 +174,7 @@ Json api_conf(const Receiver& receiver, const std::string& table, const Json& li
 
 class WatermarkCompleteness : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::set_env("MARLEVO_CONFIG_DIR", test::config_dir().string()); }
+    static void SetUpTestSuite() { test::config_dir(); }
 
     // Waves of rows, each run until idle; every row must arrive exactly once and the
     // watermark end on the last value.
