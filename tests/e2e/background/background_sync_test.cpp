@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "background_fixture.h"
-#include "test_database.h"
+#include "support/test_mariadb.h"
 
 namespace mlv::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "background_fixture.h"
-#include "test_database.h"
+#include "support/test_mariadb.h"
 
 namespace mlv::test {
 namespace {

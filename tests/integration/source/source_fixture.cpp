@@ -1,7 +1,5 @@
 #include "source_fixture.h"
 
-#include <mysql.h>
-
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "support/environment.h"
 #include "support/service_env.h"
 #include "support/temp_config_folder.h"
+#include "support/test_mariadb.h"
 
 namespace mlv::engine {
 
@@ -62,23 +61,6 @@ private:
     return true;
 }();
 
-struct CloseConnection {
-    void operator()(MYSQL* connection) const { mysql_close(connection); }
-};
-
-std::unique_ptr<MYSQL, CloseConnection> open_direct() {
-    std::unique_ptr<MYSQL, CloseConnection> connection(mysql_init(nullptr));
-    mysql_options(connection.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    mysql_options(connection.get(), MYSQL_INIT_COMMAND, "SET sql_mode = ''");
-    if (mysql_real_connect(
-            connection.get(), service_env("MLV_TEST_MYSQL_HOST").c_str(), service_env("MLV_TEST_MYSQL_USER").c_str(),
-            service_env("MLV_TEST_MYSQL_PASSWORD").c_str(), service_env("MLV_TEST_MYSQL_DATABASE").c_str(),
-            static_cast<unsigned int>(std::stoi(service_env("MLV_TEST_MYSQL_PORT"))), nullptr, 0) == nullptr) {
-        throw std::runtime_error(std::string("test MariaDB: ") + mysql_error(connection.get()));
-    }
-    return connection;
-}
-
 }  // namespace
 
 config::Json mysql_db_conf() {
@@ -101,16 +83,13 @@ config::Json mariadb_odbc_db_conf() {
 }
 
 void mariadb_run(const std::vector<std::string>& statements) {
-    const auto connection = open_direct();
-    for (const std::string& statement : statements) {
-        if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) {
-            throw std::runtime_error("test MariaDB: " + statement + ": " + mysql_error(connection.get()));
-        }
-    }
+    std::string joined = "SET NAMES utf8mb4; SET sql_mode = ''";
+    for (const std::string& statement : statements) joined += ";\n" + statement;
+    execute_sql(joined);
 }
 
 long long mariadb_count(const std::string& table) {
-    const auto connection = open_direct();
+    const MariadbConnection connection = connect_test_mariadb();
     const std::string statement = "SELECT COUNT(*) FROM " + table;
     if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) {
         throw std::runtime_error(std::string("test MariaDB: ") + mysql_error(connection.get()));

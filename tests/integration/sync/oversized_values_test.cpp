@@ -154,14 +154,14 @@ protected:
 };
 
 TEST_F(OversizedValues, ArriveWholeFromMariaDb) {
-    test::execute(
+    test::execute_sql(
         "SET NAMES utf8mb4; DROP TABLE IF EXISTS big_rows; "
         "CREATE TABLE big_rows (Id INT PRIMARY KEY, Note LONGTEXT CHARACTER SET utf8mb4, Photo LONGBLOB); "
         "INSERT INTO big_rows VALUES (1, REPEAT('" +
         std::string(kTextBlock) + "', " + std::to_string(kTextRepeats) + "), REPEAT(UNHEX('6162FF6364FEE282AC'), " +
         std::to_string(kBytesRepeats) + "))");
     expect_whole_in_every_body_form(test::db_config());
-    test::execute("DROP TABLE big_rows");
+    test::execute_sql("DROP TABLE big_rows");
 }
 
 TEST_F(OversizedValues, ArriveWholeFromSqliteThroughOdbc) {

@@ -86,7 +86,7 @@ Json punches_config(const std::string& id, const std::string& url, const std::st
 }
 
 TEST_F(RunStatusTest, EachOutcomeLeavesItsEntry) {
-    test::execute(
+    test::execute_sql(
         "DROP TABLE IF EXISTS status_rows; CREATE TABLE status_rows (Id INT PRIMARY KEY, UserId VARCHAR(8));"
         "INSERT INTO status_rows VALUES (1,'a'),(2,'b');");
     Service good;
@@ -137,7 +137,7 @@ TEST_F(RunStatusTest, EachOutcomeLeavesItsEntry) {
 }
 
 TEST_F(RunStatusTest, AStallAndItsRecoveryAreAnnouncedOnce) {
-    test::execute(
+    test::execute_sql(
         "DROP TABLE IF EXISTS status_stall; CREATE TABLE status_stall (Id INT PRIMARY KEY, UserId VARCHAR(8));"
         "INSERT INTO status_stall VALUES (1,'a');");
     Service service;
@@ -200,7 +200,7 @@ std::map<std::string, std::string> folder_bytes() {
 }
 
 TEST_F(RunStatusTest, APreviewShowsWhatARunWouldSendAndSendsNothing) {
-    test::execute(
+    test::execute_sql(
         "DROP TABLE IF EXISTS preview_rows; CREATE TABLE preview_rows (Id INT PRIMARY KEY, UserId VARCHAR(8));"
         "INSERT INTO preview_rows VALUES (1,'a'),(2,'b'),(3,'c'),(4,'d'),(5,'e');");
     Service service;

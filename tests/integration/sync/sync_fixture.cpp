@@ -3,8 +3,6 @@
 #include <chrono>
 #include <stdexcept>
 
-#include <mysql.h>
-
 #include "config/protection.h"
 #include "support/service_env.h"
 #include "support/temp_config_folder.h"
@@ -46,21 +44,6 @@ std::size_t Receiver::count() {
 std::vector<std::string> Receiver::bodies() {
     std::lock_guard lock(mutex_);
     return bodies_;
-}
-
-void execute(const std::string& sql) {
-    MYSQL* db = mysql_init(nullptr);
-    const bool ok = mysql_real_connect(
-                        db, service_env("MLV_TEST_MYSQL_HOST").c_str(), service_env("MLV_TEST_MYSQL_USER").c_str(),
-                        service_env("MLV_TEST_MYSQL_PASSWORD").c_str(), service_env("MLV_TEST_MYSQL_DATABASE").c_str(),
-                        static_cast<unsigned>(std::stoul(service_env("MLV_TEST_MYSQL_PORT"))), nullptr,
-                        CLIENT_MULTI_STATEMENTS) &&
-                    mysql_query(db, sql.c_str()) == 0;
-    std::string error = mysql_error(db);
-    while (mysql_next_result(db) == 0) {}
-    if (error.empty()) error = mysql_error(db);
-    mysql_close(db);
-    if (!ok || !error.empty()) throw std::runtime_error(error);
 }
 
 config::Json db_config() {

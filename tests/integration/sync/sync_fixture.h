@@ -11,6 +11,7 @@
 #include <httplib.h>
 
 #include "config/json_file.h"
+#include "support/test_mariadb.h"
 
 namespace mlv::test {
 
@@ -34,9 +35,6 @@ private:
     std::mutex mutex_;
     std::vector<std::string> bodies_;
 };
-
-// Runs statements (several, separated by ";") on the test MariaDB; throws on failure.
-void execute(const std::string& sql);
 
 // "MySQL" record for the test MariaDB, user and password protected.
 config::Json db_config();
