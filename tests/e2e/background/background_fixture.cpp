@@ -10,7 +10,8 @@ namespace mlv::test {
 namespace {
 
 std::string protect(const std::filesystem::path& dir, const std::string& secret) {
-    auto [status, out] = run_program(MLV_PROTECT_TOOL, {}, {{"MARLEVO_CONFIG_DIR", dir.string()}}, secret + "\n");
+    auto [status, out] = run_child({MLV_PROTECT_TOOL},
+                                   {.environment = {{"MARLEVO_CONFIG_DIR", dir.string()}}, .input = secret + "\n"});
     if (status != 0) throw std::runtime_error("mlv-protect failed: " + out);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
@@ -62,10 +63,15 @@ void BackgroundFixture::write_api_configs(const config::Json& configs) {
 
 void BackgroundFixture::write_auto_config(const std::string& text) { write_text(dir_ / "auto_config.json", text); }
 
-std::unique_ptr<ProgramProcess> BackgroundFixture::start_program() {
-    return std::make_unique<ProgramProcess>(MLV_PROGRAM, std::vector<std::string>{"--background"},
-                                            std::map<std::string, std::string>{{"MARLEVO_CONFIG_DIR", dir_.string()}},
-                                            dir_ / "stdout.txt");
+std::unique_ptr<ChildProcess> BackgroundFixture::start_program() const {
+    return std::make_unique<ChildProcess>(std::vector<std::string>{MLV_PROGRAM, "--background"},
+                                          ChildOptions{.environment = {{"MARLEVO_CONFIG_DIR", dir_.string()}}});
+}
+
+ChildResult BackgroundFixture::run_program(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{MLV_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_child(argv, {.environment = {{"MARLEVO_CONFIG_DIR", dir_.string()}}});
 }
 
 config::Json BackgroundFixture::read_file_json(const std::string& name) const {

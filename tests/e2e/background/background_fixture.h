@@ -4,12 +4,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "config/json_file.h"
-#include "program_process.h"
 #include "recording_server.h"
+#include "support/child_process.h"
 #include "support/temp_config_folder.h"
 
 namespace mlv::test {
@@ -25,7 +26,9 @@ protected:
     void write_api_configs(const config::Json& configs);
     void write_auto_config(const std::string& text);
 
-    std::unique_ptr<ProgramProcess> start_program();
+    // The built program with `args` on the configuration folder, left running or run to its end.
+    std::unique_ptr<ChildProcess> start_program() const;
+    ChildResult run_program(const std::vector<std::string>& args) const;
     config::Json read_file_json(const std::string& name) const;
     std::string log_text() const;
     // Waits until sync.log holds `needle` at least `count` times.

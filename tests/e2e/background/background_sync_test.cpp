@@ -191,7 +191,7 @@ TEST_F(BackgroundFixture, WithoutConnectivityEachRunLogsOneLineAndReadsNothing) 
 TEST_F(BackgroundFixture, StopsAtOnceWhenAutoSyncIsOff) {
     for (const std::string auto_text : {"{\"auto_enabled\": false, \"interval_min\": 5.0}", "{}", "not json"}) {
         write_auto_config(auto_text);
-        auto [status, out] = run_program(MLV_PROGRAM, {"--background"}, {{"MARLEVO_CONFIG_DIR", dir_.string()}});
+        auto [status, out] = run_program({"--background"});
         EXPECT_EQ(status, 0) << auto_text;
         EXPECT_EQ(out, "Auto sync disabled. Exiting background mode.\n") << auto_text;
         // A damaged file is said in the log, and only then is anything written.

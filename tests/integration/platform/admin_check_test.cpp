@@ -7,8 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
 #include "platform/admin_check.h"
+#include "scratch_dir.h"
+#include "support/child_process.h"
 #include "support/temp_config_folder.h"
 
 namespace {
@@ -51,7 +52,8 @@ TEST(IsAdmin, OtherUsersNeedTheConfiguredGroup) {
         if (c.extra_group != nullptr) {
             argv.insert(argv.end(), {"--with-group", c.extra_group});
         }
-        const auto result = mlv::test::run_child(argv, {{"MARLEVO_CONFIG_DIR", dir.path().string()}});
+        const auto result = mlv::test::run_child(
+            argv, {.environment = {{"MARLEVO_CONFIG_DIR", dir.path().string()}}, .errors_in_output = false});
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.output, std::string("is_admin: ") + (c.admin ? "true" : "false") + "\n");
     }

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
+#include "scratch_dir.h"
+#include "support/child_process.h"
 #include "support/temp_config_folder.h"
 
 namespace {
@@ -47,18 +48,20 @@ protected:
         installation.update(settings);
         folder_.write_installation(installation);
         const char* asan = std::getenv("ASAN_OPTIONS");
-        return mlv::test::run_child({MLV_PLATFORM_PROBE, "login", user, password},
-                                    {{"LD_PRELOAD", MLV_PAM_WRAPPER_LIBRARY},
-                                     {"PAM_WRAPPER", "1"},
-                                     {"PAM_WRAPPER_SERVICE_DIR", (folder_.root() / "services").string()},
-                                     // No RTLD_DEEPBIND, which the sanitizer runtime refuses; pam_wrapper 1.1.4
-                                     // reads the second name.
-                                     {"PAM_WRAPPER_DISABLE_DEEPBIND", "1"},
-                                     {"UID_WRAPPER_DISABLE_DEEPBIND", "1"},
-                                     {"MARLEVO_CONFIG_DIR", folder_.path().string()},
-                                     {"LC_ALL", "C"},
-                                     // The preloaded wrapper comes before the sanitizer runtime.
-                                     {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
+        return mlv::test::run_child(
+            {MLV_PLATFORM_PROBE, "login", user, password},
+            {.environment = {{"LD_PRELOAD", MLV_PAM_WRAPPER_LIBRARY},
+                             {"PAM_WRAPPER", "1"},
+                             {"PAM_WRAPPER_SERVICE_DIR", (folder_.root() / "services").string()},
+                             // No RTLD_DEEPBIND, which the sanitizer runtime refuses; pam_wrapper 1.1.4
+                             // reads the second name.
+                             {"PAM_WRAPPER_DISABLE_DEEPBIND", "1"},
+                             {"UID_WRAPPER_DISABLE_DEEPBIND", "1"},
+                             {"MARLEVO_CONFIG_DIR", folder_.path().string()},
+                             {"LC_ALL", "C"},
+                             // The preloaded wrapper comes before the sanitizer runtime.
+                             {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}},
+             .errors_in_output = false});
     }
 
     // The child's configuration folder, with the PAM services beside it.
