@@ -1,6 +1,5 @@
 #include "sync_fixture.h"
 
-#include <chrono>
 #include <stdexcept>
 
 #include "config/protection.h"
@@ -8,8 +7,6 @@
 #include "support/temp_config_folder.h"
 
 namespace mlv::test {
-
-using namespace std::chrono_literals;
 
 std::filesystem::path config_dir() {
     static const TempConfigFolder folder(ConfigFolderOptions{
@@ -19,31 +16,19 @@ std::filesystem::path config_dir() {
 }
 
 Receiver::Receiver() {
-    server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(mutex_);
-        bodies_.push_back(req.body);
-        res.set_content("{}", "application/json");
+    server_.start([](std::size_t, const httplib::Request&, httplib::Response& response) {
+        response.set_content("{}", "application/json");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(5ms);
 }
 
-Receiver::~Receiver() {
-    server_.stop();
-    thread_.join();
-}
+std::string Receiver::url() const { return server_.url("/punches"); }
 
-std::string Receiver::url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/punches"; }
+std::size_t Receiver::count() const { return server_.requests().size(); }
 
-std::size_t Receiver::count() {
-    std::lock_guard lock(mutex_);
-    return bodies_.size();
-}
-
-std::vector<std::string> Receiver::bodies() {
-    std::lock_guard lock(mutex_);
-    return bodies_;
+std::vector<std::string> Receiver::bodies() const {
+    std::vector<std::string> bodies;
+    for (const ReceivedRequest& request : server_.requests()) bodies.push_back(request.body);
+    return bodies;
 }
 
 config::Json db_config() {
