@@ -1,8 +1,9 @@
 #pragma once
 // Dialogs for GUI tests: every dialog is recorded instead of shown, and questions
-// are answered from a queue (Yes when it is empty).
+// are answered from a queue, then with the fixed answer (Yes unless set).
 
 #include <deque>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,22 +31,27 @@ class RecordingDialogs final : public editors::Dialogs {
 public:
     std::vector<ShownDialog> shown;
     std::deque<bool> answers;
+    bool answer = true;
+    // Runs as each dialog opens.
+    std::function<void(const ShownDialog&)> on_open;
 
-    void info(QWidget*, const QString& title, const QString& text) override { shown.push_back({"info", title, text}); }
-    void warning(QWidget*, const QString& title, const QString& text) override {
-        shown.push_back({"warning", title, text});
-    }
-    void error(QWidget*, const QString& title, const QString& text) override {
-        shown.push_back({"error", title, text});
-    }
+    void info(QWidget*, const QString& title, const QString& text) override { record("info", title, text); }
+    void warning(QWidget*, const QString& title, const QString& text) override { record("warning", title, text); }
+    void error(QWidget*, const QString& title, const QString& text) override { record("error", title, text); }
     bool question(QWidget*, const QString& title, const QString& text) override {
-        shown.push_back({"question", title, text});
+        record("question", title, text);
         if (answers.empty()) {
-            return true;
+            return answer;
         }
-        const bool answer = answers.front();
+        const bool queued = answers.front();
         answers.pop_front();
-        return answer;
+        return queued;
+    }
+
+private:
+    void record(const char* kind, const QString& title, const QString& text) {
+        shown.push_back({kind, title, text});
+        if (on_open) on_open(shown.back());
     }
 };
 

@@ -1,7 +1,6 @@
 #include "background_fixture.h"
 
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <thread>
 
@@ -11,7 +10,8 @@ namespace mlv::test {
 namespace {
 
 std::string protect(const std::filesystem::path& dir, const std::string& secret) {
-    auto [status, out] = run_program(MLV_PROTECT_TOOL, {}, {{"MARLEVO_CONFIG_DIR", dir.string()}}, secret + "\n");
+    auto [status, out] = run_child({MLV_PROTECT_TOOL},
+                                   {.environment = {{"MARLEVO_CONFIG_DIR", dir.string()}}, .input = secret + "\n"});
     if (status != 0) throw std::runtime_error("mlv-protect failed: " + out);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
@@ -30,27 +30,18 @@ std::size_t count_of(const std::string& text, const std::string& needle) {
     return count;
 }
 
-void BackgroundFixture::SetUp() {
-    std::random_device random;
-    dir_ = std::filesystem::temp_directory_path() / ("mlv-e2e-" + std::to_string(random()));
-    std::filesystem::create_directories(dir_);
-    write_installation(true);
-}
-
-void BackgroundFixture::TearDown() { std::filesystem::remove_all(dir_); }
+void BackgroundFixture::SetUp() { write_installation(true); }
 
 void BackgroundFixture::write_installation(bool online, const config::Json& extra) {
-    // Nothing listens on loopback port 53, so the socket stage fails at once; localhost
-    // resolves from the hosts file. Offline: no host to resolve and a probe that gets 404.
+    // Offline: no host to resolve and a probe that gets 404.
     config::Json settings = {
         {"key_passphrase", "E2ETESTPASSPHRASE"},
-        {"resolver_endpoints", {"127.0.0.1", "127.0.0.2", "127.0.0.3"}},
         {"resolution_host", online ? "localhost" : ""},
         {"probe_url", server_.url("/generate_204")},
         {"db_connect_timeout", 5},
     };
     settings.update(extra);
-    write_text(dir_ / "installation.json", settings.dump(2));
+    folder_.write_installation(settings);
 }
 
 void BackgroundFixture::write_db_config() {
@@ -72,10 +63,15 @@ void BackgroundFixture::write_api_configs(const config::Json& configs) {
 
 void BackgroundFixture::write_auto_config(const std::string& text) { write_text(dir_ / "auto_config.json", text); }
 
-std::unique_ptr<ProgramProcess> BackgroundFixture::start_program() {
-    return std::make_unique<ProgramProcess>(MLV_PROGRAM, std::vector<std::string>{"--background"},
-                                            std::map<std::string, std::string>{{"MARLEVO_CONFIG_DIR", dir_.string()}},
-                                            dir_ / "stdout.txt");
+std::unique_ptr<ChildProcess> BackgroundFixture::start_program() const {
+    return std::make_unique<ChildProcess>(std::vector<std::string>{MLV_PROGRAM, "--background"},
+                                          ChildOptions{.environment = {{"MARLEVO_CONFIG_DIR", dir_.string()}}});
+}
+
+ChildResult BackgroundFixture::run_program(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{MLV_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_child(argv, {.environment = {{"MARLEVO_CONFIG_DIR", dir_.string()}}});
 }
 
 config::Json BackgroundFixture::read_file_json(const std::string& name) const {

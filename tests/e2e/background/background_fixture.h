@@ -4,19 +4,20 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "config/json_file.h"
-#include "program_process.h"
 #include "recording_server.h"
+#include "support/child_process.h"
+#include "support/temp_config_folder.h"
 
 namespace mlv::test {
 
 class BackgroundFixture : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // Probe endpoints that pass at the name-resolution stage (localhost), or fail everywhere.
     // `extra` settings go in beside the loopback probes.
@@ -25,14 +26,18 @@ protected:
     void write_api_configs(const config::Json& configs);
     void write_auto_config(const std::string& text);
 
-    std::unique_ptr<ProgramProcess> start_program();
+    // The built program with `args` on the configuration folder, left running or run to its end.
+    std::unique_ptr<ChildProcess> start_program() const;
+    ChildResult run_program(const std::vector<std::string>& args) const;
     config::Json read_file_json(const std::string& name) const;
     std::string log_text() const;
     // Waits until sync.log holds `needle` at least `count` times.
     bool wait_for_log(const std::string& needle, std::size_t count, std::chrono::milliseconds timeout) const;
     std::string table_name(const std::string& stem) const;
 
-    std::filesystem::path dir_;
+    // Named to the program through its environment only.
+    const TempConfigFolder folder_{{.installation = std::nullopt, .set_env = false}};
+    const std::filesystem::path dir_ = folder_.path();
     RecordingServer server_;
 };
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "background_fixture.h"
-#include "test_database.h"
+#include "support/test_mariadb.h"
 
 namespace mlv::test {
 namespace {
@@ -56,7 +56,7 @@ void insert_punches(const std::string& table, int first_id, int last_id) {
     execute_sql(sql);
 }
 
-std::map<long long, int> ids_in_bulk_bodies(const std::vector<RecordedRequest>& requests) {
+std::map<long long, int> ids_in_bulk_bodies(const std::vector<ReceivedRequest>& requests) {
     std::map<long long, int> seen;
     for (const auto& r : requests) {
         // Named, so that it outlives the loop over its array.
@@ -86,13 +86,13 @@ TEST_F(BackgroundFixture, DeliversEveryRowWithItsBodyAndRunsOnFromTheSavedWaterm
     ASSERT_TRUE(wait_for_log("Skipped 1 rows already delivered.", 2, 30s)) << log_text();
 
     const auto bulk = server_.requests("/bulk");
-    EXPECT_EQ(bulk[0].content_type, "application/json");
+    EXPECT_EQ(bulk[0].header("Content-Type"), "application/json");
     const Json first = Json::parse(bulk[0].body);
     ASSERT_EQ(first.at("punches_data").size(), 20u);
     EXPECT_EQ(first.at("punches_data")[0].dump(), R"({"code":"E0001","at":"2024-05-01T08:01:00","id":1,"src":"hrms"})");
 
     const auto one = server_.requests("/one");
-    EXPECT_EQ(one[0].content_type, "application/x-www-form-urlencoded");
+    EXPECT_EQ(one[0].header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(one[0].body, "code=E0001");
     EXPECT_EQ(one[2].body, "code=E0003&note=Zo%C3%AB+%26+co");
     EXPECT_EQ(one[19].body, "code=E0020");
@@ -191,7 +191,7 @@ TEST_F(BackgroundFixture, WithoutConnectivityEachRunLogsOneLineAndReadsNothing) 
 TEST_F(BackgroundFixture, StopsAtOnceWhenAutoSyncIsOff) {
     for (const std::string auto_text : {"{\"auto_enabled\": false, \"interval_min\": 5.0}", "{}", "not json"}) {
         write_auto_config(auto_text);
-        auto [status, out] = run_program(MLV_PROGRAM, {"--background"}, {{"MARLEVO_CONFIG_DIR", dir_.string()}});
+        auto [status, out] = run_program({"--background"});
         EXPECT_EQ(status, 0) << auto_text;
         EXPECT_EQ(out, "Auto sync disabled. Exiting background mode.\n") << auto_text;
         // A damaged file is said in the log, and only then is anything written.

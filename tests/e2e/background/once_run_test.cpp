@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "background_fixture.h"
-#include "test_database.h"
+#include "support/test_mariadb.h"
 
 namespace mlv::test {
 namespace {
@@ -31,10 +31,6 @@ void create_rows(const std::string& table, int count) {
     execute_sql(sql);
 }
 
-std::pair<int, std::string> run_once(const std::filesystem::path& dir) {
-    return run_program(MLV_PROGRAM, {"--once"}, {{"MARLEVO_CONFIG_DIR", dir.string()}});
-}
-
 // One pass whatever the continuous-sync switch says; the watermarks it advances are saved.
 TEST_F(BackgroundFixture, OnceSyncsOnePassAndExitsWithZero) {
     const std::string table = table_name("once");
@@ -44,7 +40,7 @@ TEST_F(BackgroundFixture, OnceSyncsOnePassAndExitsWithZero) {
                                    once_config("d0000000-0000-4000-8000-000000000002", server_.url("/b"), table)}));
     write_auto_config("{\"auto_enabled\": false}");
 
-    const auto [status, out] = run_once(dir_);
+    const auto [status, out] = run_program({"--once"});
     EXPECT_EQ(status, 0) << out;
     ASSERT_EQ(server_.requests("/a").size(), 1u);
     ASSERT_EQ(server_.requests("/b").size(), 1u);
@@ -82,7 +78,7 @@ TEST_F(BackgroundFixture, OnceExitsWithOneWhenAConfigurationFailsOrTheRunIsSkipp
             Json::array({once_config("e0000000-0000-4000-8000-000000000001", server_.url("/first"), table),
                          once_config("e0000000-0000-4000-8000-000000000002", server_.url("/second"), table)}));
 
-        const auto [status, out] = run_once(dir_);
+        const auto [status, out] = run_program({"--once"});
         EXPECT_EQ(status, 1) << c.what << "\n" << out;
     }
     EXPECT_EQ(server_.requests("/first").size(), 1u);
@@ -91,7 +87,7 @@ TEST_F(BackgroundFixture, OnceExitsWithOneWhenAConfigurationFailsOrTheRunIsSkipp
     // An answer past the size limit fails only its own configuration, and the status says so.
     write_installation(true, Json{{"http_answer_max_bytes", 4}});
     write_api_configs(Json::array({once_config("e0000000-0000-4000-8000-000000000003", server_.url("/third"), table)}));
-    const auto [status, out] = run_once(dir_);
+    const auto [status, out] = run_program({"--once"});
     EXPECT_EQ(status, 1) << out;
     EXPECT_EQ(server_.requests("/third").size(), 1u);
     EXPECT_EQ(read_file_json("api_config.json")[0]["last_run_filters"]["Id"], "");

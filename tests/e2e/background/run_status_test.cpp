@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "background_fixture.h"
-#include "test_database.h"
+#include "support/test_mariadb.h"
 
 namespace mlv::test {
 namespace {
@@ -96,7 +96,7 @@ TEST_F(RunStatusFixture, PreviewPrintsTheRequestsAndChangesNothing) {
                                    punch_config("c-second", server_.url("/second?api_key=k-456"), table)}));
     const auto before = folder_bytes();
 
-    const auto [status, out] = run_program(MLV_PROGRAM, {"--preview", "2"}, {{"MARLEVO_CONFIG_DIR", dir_.string()}});
+    const auto [status, out] = run_program({"--preview", "2"});
 
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(folder_bytes(), before);
@@ -108,8 +108,7 @@ TEST_F(RunStatusFixture, PreviewPrintsTheRequestsAndChangesNothing) {
     EXPECT_EQ(out.find("k-123"), std::string::npos) << out;
     EXPECT_EQ(out.find("k-456"), std::string::npos) << out;
 
-    const auto [refused, refusal] = run_program(MLV_PROGRAM, {"--preview", "3"},
-                                                {{"MARLEVO_CONFIG_DIR", dir_.string()}});
+    const auto [refused, refusal] = run_program({"--preview", "3"});
     EXPECT_EQ(refused, 2);
     EXPECT_EQ(folder_bytes(), before);
 }

@@ -35,7 +35,7 @@ TEST_F(BackgroundFixture, ASecondStartOnTheSameFolderNamesTheRunningOneAndEnds) 
     lock >> holder;
     ASSERT_FALSE(holder.empty());
     for (const char* start : {"--background", "--once"}) {
-        auto [status, out] = run_program(MLV_PROGRAM, {start}, {{"MARLEVO_CONFIG_DIR", dir_.string()}});
+        auto [status, out] = run_program({start});
         EXPECT_EQ(status, 1) << start;
         EXPECT_EQ(out, "Sync is running in another process (pid " + holder + ").\n") << start;
     }

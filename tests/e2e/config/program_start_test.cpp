@@ -1,10 +1,6 @@
 // The program's start with its configuration folder. Runs use --background with
 // auto sync off, which ends at once, and loopback probe endpoints.
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,28 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
+#include "support/temp_config_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    int status;
-    std::string output;
-};
-
-ProgramRun run_program(const fs::path& config_dir) {
-    const fs::path program = MLV_PROGRAM;
-    ::setenv("MARLEVO_CONFIG_DIR", config_dir.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const std::string command = program.string() + " --background 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buffer[256];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        output.append(buffer, n);
-    }
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+mlv::test::ChildResult run_program(const fs::path& config_dir) {
+    return mlv::test::run_child(
+        {MLV_PROGRAM, "--background"},
+        {.environment = {{"MARLEVO_CONFIG_DIR", config_dir.string()}, {"QT_QPA_PLATFORM", "offscreen"}}});
 }
 
 std::set<std::string> names_in(const fs::path& folder) {
@@ -50,33 +35,26 @@ std::string text_of(const fs::path& file) {
 
 class ProgramStart : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mlv-start-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(root_); }
-    fs::path root_;
+    const mlv::test::TempConfigFolder folder_{
+        {.installation = std::nullopt, .subfolder = "MarlevoSync", .set_env = false}};
 };
 
 TEST_F(ProgramStart, AFolderThatCannotBeCreatedEndsTheProgramWithAMessage) {
-    std::ofstream(root_ / "plain-file") << "x";
-    const ProgramRun run = run_program(root_ / "plain-file" / "MarlevoSync");
-    EXPECT_EQ(run.status, 1);
+    const fs::path root = folder_.root();
+    std::ofstream(root / "plain-file") << "x";
+    const mlv::test::ChildResult run = run_program(root / "plain-file" / "MarlevoSync");
+    EXPECT_EQ(run.exit_status, 1);
     EXPECT_NE(run.output.find("Cannot create the configuration folder"), std::string::npos) << run.output;
-    EXPECT_EQ(names_in(root_), std::set<std::string>{"plain-file"});
-    EXPECT_EQ(text_of(root_ / "plain-file"), "x");
+    EXPECT_EQ(names_in(root), std::set<std::string>{"plain-file"});
+    EXPECT_EQ(text_of(root / "plain-file"), "x");
 }
 
 TEST_F(ProgramStart, AnExistingFolderIsUsedAsItIs) {
-    const fs::path folder = root_ / "MarlevoSync";
-    fs::create_directories(folder);
-    const std::string settings =
-        R"({"resolver_endpoints": ["127.0.0.1", "127.0.0.1", "127.0.0.1"], "resolution_host": "localhost",
-              "probe_url": "http://127.0.0.1:9/generate_204"})";
-    std::ofstream(folder / "installation.json") << settings;
-    const ProgramRun run = run_program(folder);
-    EXPECT_EQ(run.status, 0) << run.output;
+    const fs::path folder = folder_.path();
+    folder_.write_installation();
+    const std::string settings = text_of(folder / "installation.json");
+    const mlv::test::ChildResult run = run_program(folder);
+    EXPECT_EQ(run.exit_status, 0) << run.output;
     // Nothing added or rewritten; the settings, which may hold the key pass phrase,
     // become readable by the owner only.
     EXPECT_EQ(names_in(folder), std::set<std::string>{"installation.json"});

@@ -1,23 +1,19 @@
 // GoogleTest main with a QApplication on the offscreen platform and a private
 // configuration folder for the credential key.
 
-#include <cstdlib>
-#include <filesystem>
+#include <optional>
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "support/temp_config_folder.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QTemporaryDir config_dir;
-    if (!config_dir.isValid()) {
-        return 1;
-    }
-    qputenv("MARLEVO_CONFIG_DIR", config_dir.path().toUtf8());
+    const mlv::test::TempConfigFolder config_dir({.installation = std::nullopt});
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -33,10 +33,10 @@ TEST_F(AutoSyncTest, StartAndStopSwitchButtonsFileAndMessages) {
     EXPECT_EQ(read_config("auto_config.json"), config::Json::parse(R"({"auto_enabled": true, "interval_min": 7.5})"));
 
     window._start_auto();
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_EQ(dialogs.calls[0].kind, "info");
-    EXPECT_EQ(dialogs.calls[0].title, QStringLiteral("Marlevo HRMS Attendance Sync"));
-    EXPECT_EQ(dialogs.calls[0].text, already_running);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "info");
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Marlevo HRMS Attendance Sync"));
+    EXPECT_EQ(dialogs.shown[0].text, already_running);
 
     bar.interval()->clear();
     bar.stop()->click();
@@ -58,15 +58,15 @@ TEST_F(AutoSyncTest, StartRightAfterStopWaitsForTheOldThreadToEnd) {
 
     window._stop_auto();
     window._start_auto();
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_EQ(dialogs.calls[0].text, already_running);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, already_running);
     EXPECT_TRUE(window.bottom_bar()->start()->isEnabled());
     EXPECT_FALSE(window.bottom_bar()->stop()->isEnabled());
     EXPECT_FALSE(window.auto_enabled());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.auto_sync_thread_alive(); }, 5000));
     window._start_auto();
-    EXPECT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(window.auto_enabled());
     EXPECT_FALSE(window.bottom_bar()->start()->isEnabled());
 }

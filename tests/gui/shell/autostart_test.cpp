@@ -39,7 +39,7 @@ TEST_F(AutostartTest, SuccessQueuesTheMessageAndFailureWarnsAndUnchecks) {
         platform.autostart_on = c.start_checked;
         platform.autostart_result = c.result;
         platform.autostart_requests.clear();
-        dialogs.calls.clear();
+        dialogs.shown.clear();
         auto& window = make_app();
         window.bottom_bar()->autostart()->click();
 
@@ -47,13 +47,13 @@ TEST_F(AutostartTest, SuccessQueuesTheMessageAndFailureWarnsAndUnchecks) {
         EXPECT_EQ(window.bottom_bar()->autostart()->isChecked(), c.checked_after) << c.result.message;
         EXPECT_EQ(pane(), QString::fromUtf8(c.pane));
         if (c.dialog == nullptr) {
-            EXPECT_TRUE(dialogs.calls.empty());
+            EXPECT_TRUE(dialogs.shown.empty());
             continue;
         }
-        ASSERT_EQ(dialogs.calls.size(), 1u);
-        EXPECT_EQ(dialogs.calls[0].kind, "warning");
-        EXPECT_EQ(dialogs.calls[0].title, QStringLiteral("Marlevo HRMS Attendance Sync"));
-        EXPECT_EQ(dialogs.calls[0].text, QString::fromUtf8(c.dialog));
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, "warning");
+        EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Marlevo HRMS Attendance Sync"));
+        EXPECT_EQ(dialogs.shown[0].text, QString::fromUtf8(c.dialog));
     }
 }
 

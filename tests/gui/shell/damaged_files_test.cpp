@@ -23,10 +23,10 @@ TEST_F(DamagedFilesTest, AreSaidAtStartAndKeptBySaveAll) {
 
     auto& window = make_app();
     QCoreApplication::processEvents();
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_EQ(dialogs.calls[0].kind, "warning");
-    EXPECT_TRUE(dialogs.calls[0].text.startsWith(message + QStringLiteral("\n")))
-        << dialogs.calls[0].text.toStdString();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "warning");
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(message + QStringLiteral("\n")))
+        << dialogs.shown[0].text.toStdString();
     EXPECT_TRUE(pane().contains(message));
 
     window.bottom_bar()->save_all()->click();

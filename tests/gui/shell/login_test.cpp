@@ -92,14 +92,14 @@ TEST_F(LoginTest, ShowPasswordSwitchesTheMask) {
 TEST_F(LoginTest, OnlyAnAdministratorPassesTheGate) {
     platform.admin = true;
     EXPECT_TRUE(shell::pass_admin_gate(platform.checks(), dialogs));
-    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_TRUE(dialogs.shown.empty());
 
     platform.admin = false;
     EXPECT_FALSE(shell::pass_admin_gate(platform.checks(), dialogs));
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_EQ(dialogs.calls[0].kind, "error");
-    EXPECT_EQ(dialogs.calls[0].title, QStringLiteral("Access Denied"));
-    EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("Only Admin users can access this application."));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "error");
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Access Denied"));
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Only Admin users can access this application."));
 }
 
 }  // namespace

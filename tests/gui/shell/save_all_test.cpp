@@ -22,15 +22,15 @@ TEST_F(SaveAllTest, WritesDatabaseThenApiConfigThenConfirms) {
     window.db_tab()->form().user->setText(QStringLiteral("alice"));
     window.db_tab()->form().port->setText(QStringLiteral("0"));  // no range check here
     QString pane_at_dialog;
-    dialogs.on_open = [&](const DialogCall&) { pane_at_dialog = pane(); };
+    dialogs.on_open = [&](const ShownDialog&) { pane_at_dialog = pane(); };
 
     window.bottom_bar()->save_all()->click();
 
     EXPECT_EQ(pane_at_dialog, QStringLiteral("Database config saved.\nAPI config saved.\n"));
-    ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_EQ(dialogs.calls[0].kind, "info");
-    EXPECT_EQ(dialogs.calls[0].title, QStringLiteral("Marlevo HRMS Attendance Sync"));
-    EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("All configurations saved successfully!"));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "info");
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Marlevo HRMS Attendance Sync"));
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("All configurations saved successfully!"));
     const config::Json db = read_config("db_config.json");
     EXPECT_EQ(db["port"], 0);
     EXPECT_EQ(mlvutil::decrypt_value(db["user"].get<std::string>()), "alice");
@@ -43,14 +43,14 @@ TEST_F(SaveAllTest, StopsAtTheFirstFailedStepWithoutConfirmation) {
     window._save_all();
     EXPECT_TRUE(config_exists("db_config.json"));
     EXPECT_EQ(pane(), QStringLiteral("Database config saved.\n"));
-    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_TRUE(dialogs.shown.empty());
 
     window.db_tab()->form().port->setText(QStringLiteral("abc"));
     std::filesystem::remove(config::config_file("db_config.json"));
     window._save_all();
     EXPECT_FALSE(config_exists("db_config.json"));
     EXPECT_EQ(pane(), QStringLiteral("Database config saved.\n"));
-    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ shell::PlatformChecks FakePlatform::checks() {
 }
 
 void ShellTest::SetUp() {
+    // The window's questions are answered No unless a test says otherwise.
+    dialogs.answer = false;
     // The folder is shared by the tests of one process; only installation.json and
     // key.dat carry over.
     for (const char* name : {"db_config.json", "api_config.json", "auto_config.json", "sync.log"}) {

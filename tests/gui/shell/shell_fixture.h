@@ -1,5 +1,5 @@
 #pragma once
-// Fakes for the window's dialogs and operating-system checks, and a fixture that
+// Fakes for the window's operating-system checks, and a fixture that
 // builds the window over a clean configuration folder.
 
 #include <atomic>
@@ -13,39 +13,11 @@
 #include <QString>
 
 #include "config/json_file.h"
-#include "editors/dialogs.h"
 #include "shell/app.h"
 #include "shell/platform_checks.h"
+#include "support/recording_dialogs.h"
 
 namespace mlv::test {
-
-struct DialogCall {
-    std::string kind;  // info, warning, error, question
-    QString title;
-    QString text;
-};
-
-class RecordingDialogs : public editors::Dialogs {
-public:
-    void info(QWidget*, const QString& title, const QString& text) override { record("info", title, text); }
-    void warning(QWidget*, const QString& title, const QString& text) override { record("warning", title, text); }
-    void error(QWidget*, const QString& title, const QString& text) override { record("error", title, text); }
-    bool question(QWidget*, const QString& title, const QString& text) override {
-        record("question", title, text);
-        return answer;
-    }
-
-    std::vector<DialogCall> calls;
-    bool answer = false;
-    // Runs as each dialog opens.
-    std::function<void(const DialogCall&)> on_open;
-
-private:
-    void record(const char* kind, const QString& title, const QString& text) {
-        calls.push_back({kind, title, text});
-        if (on_open) on_open(calls.back());
-    }
-};
 
 struct LoginCall {
     std::string username;

@@ -59,10 +59,10 @@ TEST_F(StatusTest, ClearLogsAsksAndEmptiesThePaneOnlyOnYes) {
     EXPECT_TRUE(window.status_pane()->toPlainText().isEmpty());
     EXPECT_EQ(pane(), QStringLiteral("Status logs cleared by user.\n"));
 
-    ASSERT_EQ(dialogs.calls.size(), 2u);
-    EXPECT_EQ(dialogs.calls[1].kind, "question");
-    EXPECT_EQ(dialogs.calls[1].title, QStringLiteral("Clear Logs"));
-    EXPECT_EQ(dialogs.calls[1].text, QStringLiteral("Are you sure you want to clear all logs?"));
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].kind, "question");
+    EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("Clear Logs"));
+    EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("Are you sure you want to clear all logs?"));
     // The window's own messages never reach sync.log.
     EXPECT_FALSE(config_exists("sync.log"));
 }

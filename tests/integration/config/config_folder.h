@@ -1,29 +1,26 @@
 #pragma once
-// A fresh configuration folder per test, named through MARLEVO_CONFIG_DIR.
-
-#include <stdlib.h>
+// A fresh configuration folder per test, named through MARLEVO_CONFIG_DIR and left for
+// the code under test to create.
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/temp_config_folder.h"
+
 class ConfigFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mlv-config-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        dir_ = root_ / "MarlevoSync";
-        ::setenv("MARLEVO_CONFIG_DIR", dir_.c_str(), 1);
+        folder_.emplace(mlv::test::ConfigFolderOptions{.installation = std::nullopt, .subfolder = "MarlevoSync"});
+        root_ = folder_->root();
+        dir_ = folder_->path();
     }
 
-    void TearDown() override {
-        ::unsetenv("MARLEVO_CONFIG_DIR");
-        std::filesystem::remove_all(root_);
-    }
+    void TearDown() override { folder_.reset(); }
 
     std::filesystem::path file(const std::string& name) const { return dir_ / name; }
 
@@ -37,6 +34,7 @@ protected:
         std::ofstream(file(name), std::ios::binary) << bytes;
     }
 
+    std::optional<mlv::test::TempConfigFolder> folder_;
     std::filesystem::path root_;
     std::filesystem::path dir_;
 };

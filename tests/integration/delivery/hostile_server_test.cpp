@@ -14,8 +14,8 @@
 
 #include "engine/delivery/delivery_failures.h"
 #include "engine/delivery/send_to_api.h"
-#include "recording_server.h"
 #include "support/http_date.h"
+#include "support/recording_http_server.h"
 #include "support/recording_logger.h"
 
 namespace mlv::engine {
@@ -46,7 +46,7 @@ std::string failure_line(const Json& config, const DeliveryLimits& limits) {
 }
 
 // Serves `piece` after each pause until the client goes away or `released` is set.
-void serve_endlessly(test::RecordingServer& server, std::string piece, std::chrono::milliseconds pause,
+void serve_endlessly(test::RecordingHttpServer& server, std::string piece, std::chrono::milliseconds pause,
                      std::atomic<bool>& released, std::atomic<std::size_t>& written) {
     server.start([piece, pause, &released, &written](std::size_t, const httplib::Request&, httplib::Response& res) {
         res.body.clear();
@@ -63,7 +63,7 @@ void serve_endlessly(test::RecordingServer& server, std::string piece, std::chro
 TEST(AnswerLimits, EndlessBodyStopsAtTheSizeLimit) {
     std::atomic<bool> released{false};
     std::atomic<std::size_t> written{0};
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     serve_endlessly(server, std::string(64 * 1024, 'x'), 0ms, released, written);
     const DeliveryLimits limits{.answer_max_bytes = 256 * 1024, .request_deadline_seconds = 60};
 
@@ -79,7 +79,7 @@ TEST(AnswerLimits, EndlessBodyStopsAtTheSizeLimit) {
 TEST(AnswerLimits, TricklingBodyEndsAtTheDeadline) {
     std::atomic<bool> released{false};
     std::atomic<std::size_t> written{0};
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     serve_endlessly(server, "x", 200ms, released, written);
     const DeliveryLimits limits{.request_deadline_seconds = 2};
 
@@ -98,7 +98,7 @@ TEST(AnswerLimits, TricklingBodyEndsAtTheDeadline) {
 // A deadline below the configured timeout gives way to it: a silent 1.5 s wait is
 // allowed by a timeout of 3 s although the installation's deadline is 1 s.
 TEST(AnswerLimits, DeadlineIsNeverShorterThanTheTimeout) {
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     server.start([](std::size_t, const httplib::Request&, httplib::Response&) { std::this_thread::sleep_for(1500ms); });
     Json config = json_config(server.url("/slow"));
     config["timeout"] = 3;
@@ -119,7 +119,7 @@ TEST(RetryAfterAnswers, PauseAskedWithSecondsOrADateCappedByTheInstallation) {
         {500, "120", 0, 0},
     };
     for (const auto& c : cases) {
-        test::RecordingServer server;
+        test::RecordingHttpServer server;
         server.start([&](std::size_t, const httplib::Request&, httplib::Response& response) {
             response.status = c.status;
             if (!c.retry_after.empty()) response.set_header("Retry-After", c.retry_after);
@@ -157,9 +157,9 @@ TEST(Redirects, ConfiguredHeadersStayWithTheirOrigin) {
         "X-Auth-Token: k3\ncontent-type: application/vnd.punch+json";
     for (const bool same_origin : {true, false}) {
         for (const int status : {301, 302, 303, 307, 308}) {
-            test::RecordingServer other;
+            test::RecordingHttpServer other;
             other.start();
-            test::RecordingServer origin;
+            test::RecordingHttpServer origin;
             origin.start([&](std::size_t, const httplib::Request& request, httplib::Response& response) {
                 if (request.path == "/api") response.set_redirect(same_origin ? "/moved" : other.url("/moved"), status);
             });
@@ -183,7 +183,7 @@ TEST(Redirects, ConfiguredHeadersStayWithTheirOrigin) {
 }
 
 TEST(RequestSplitting, ControlCharactersFailBeforeAnyByteIsSent) {
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     server.start();
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {"method", "POST /other HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET"},
@@ -199,7 +199,7 @@ TEST(RequestSplitting, ControlCharactersFailBeforeAnyByteIsSent) {
 }
 
 TEST(ContentType, OneGoesOutWhateverTheCaseOfTheConfiguredNames) {
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     server.start();
     Json config = json_config(server.url("/api"));
     config["headers"] = "Content-Type: text/plain\nCONTENT-TYPE: application/vnd.punch+json";
@@ -214,7 +214,7 @@ TEST(ContentType, OneGoesOutWhateverTheCaseOfTheConfiguredNames) {
 }
 
 TEST(QuerySecrets, UsedOnTheWireButMaskedInEveryLine) {
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     server.start([](std::size_t number, const httplib::Request&, httplib::Response& response) {
         if (number == 2) response.status = 500;
     });

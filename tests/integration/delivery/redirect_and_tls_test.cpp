@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/delivery/send_to_api.h"
-#include "recording_server.h"
 #include "self_signed_certificate.h"
+#include "support/recording_http_server.h"
 #include "support/recording_logger.h"
 
 namespace mlv::engine {
@@ -29,7 +29,7 @@ Json one_by_one(const std::string& url, const std::string& method = "PUT") {
 }
 
 // Every path "/hop/N" redirects to "/hop/N-1" with the given status; "/hop/0" answers 200.
-void redirect_chain(test::RecordingServer& server, int status) {
+void redirect_chain(test::RecordingHttpServer& server, int status) {
     server.start([status](std::size_t, const httplib::Request& request, httplib::Response& response) {
         if (!request.path.starts_with("/hop/")) return;
         const int hop = std::stoi(request.path.substr(5));
@@ -39,7 +39,7 @@ void redirect_chain(test::RecordingServer& server, int status) {
 
 TEST(Redirects, MethodBodyAndCredentialsKeptOnTheSameOrigin) {
     for (const int status : {301, 302, 303, 307, 308}) {
-        test::RecordingServer server;
+        test::RecordingHttpServer server;
         redirect_chain(server, status);
         test::RecordingLogger logger;
 
@@ -58,7 +58,7 @@ TEST(Redirects, MethodBodyAndCredentialsKeptOnTheSameOrigin) {
 }
 
 TEST(Redirects, AtMostFive) {
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     redirect_chain(server, 302);
     test::RecordingLogger logger;
     EXPECT_TRUE(_send_to_api(one_record, one_by_one(server.url("/hop/5")), logger, go_on));
@@ -72,9 +72,9 @@ TEST(Redirects, AtMostFive) {
 }
 
 TEST(Redirects, CredentialsStayWithTheConfiguredOrigin) {
-    test::RecordingServer target;
+    test::RecordingHttpServer target;
     target.start();
-    test::RecordingServer origin;
+    test::RecordingHttpServer origin;
     origin.start([&](std::size_t, const httplib::Request&, httplib::Response& response) {
         response.set_redirect(target.url("/moved"), 307);
     });
@@ -92,7 +92,7 @@ TEST(Redirects, CredentialsStayWithTheConfiguredOrigin) {
 }
 
 TEST(Redirects, OnlyToWebSchemes) {
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     server.start([](std::size_t, const httplib::Request&, httplib::Response& response) {
         response.set_redirect("ftp://127.0.0.1/file", 302);
     });
@@ -107,10 +107,10 @@ class TlsServer : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto made = test::make_self_signed_certificate();
-        server_ = std::make_unique<test::RecordingServer>(
+        server_ = std::make_unique<test::RecordingHttpServer>(
             std::make_unique<httplib::SSLServer>(made.certificate.get(), made.key.get()), "https");
     }
-    std::unique_ptr<test::RecordingServer> server_;
+    std::unique_ptr<test::RecordingHttpServer> server_;
 };
 
 TEST_F(TlsServer, SelfSignedCertificateFailsWithVerificationAndWorksWithout) {
@@ -134,7 +134,7 @@ TEST_F(TlsServer, SelfSignedCertificateFailsWithVerificationAndWorksWithout) {
 }
 
 TEST_F(TlsServer, NeverFromHttpsToHttp) {
-    test::RecordingServer plain;
+    test::RecordingHttpServer plain;
     plain.start();
     server_->start([&](std::size_t, const httplib::Request&, httplib::Response& response) {
         response.set_redirect(plain.url("/api"), 301);

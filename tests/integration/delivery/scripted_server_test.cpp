@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/delivery/send_to_api.h"
-#include "recording_server.h"
+#include "support/recording_http_server.h"
 #include "support/recording_logger.h"
 
 namespace mlv::engine {
@@ -40,7 +40,7 @@ bool deliver(const std::vector<Payload>& payloads, const Json& config, test::Rec
 }
 
 TEST(OneByOne, EveryRecordOnOneKeptAliveConnection) {
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     server.start();
     test::RecordingLogger logger;
     const std::atomic<bool> stop{false};
@@ -69,7 +69,7 @@ TEST(OneByOne, EveryRecordOnOneKeptAliveConnection) {
 }
 
 TEST(OneByOne, FailedStatusOnRecordThreeOfFiveStopsThere) {
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     server.start([](std::size_t number, const httplib::Request&, httplib::Response& response) {
         if (number == 3) response.status = 404;
     });
@@ -90,7 +90,7 @@ TEST(OneByOne, FailedStatusOnRecordThreeOfFiveStopsThere) {
 
 TEST(OneByOne, StopFlagIsTestedBeforeEachRequest) {
     test::RecordingLogger logger;
-    test::RecordingServer stopped_before;
+    test::RecordingHttpServer stopped_before;
     stopped_before.start();
     const std::atomic<bool> already{true};
     EXPECT_FALSE(deliver(numbered_payloads(3), form_config(stopped_before.url("/api")), logger, already));
@@ -98,7 +98,7 @@ TEST(OneByOne, StopFlagIsTestedBeforeEachRequest) {
     EXPECT_EQ(logger.lines(), std::vector<std::string>{"Successfully sent 0 records (one by one)."});
 
     std::atomic<bool> stop{false};
-    test::RecordingServer stopped_during;
+    test::RecordingHttpServer stopped_during;
     stopped_during.start([&](std::size_t number, const httplib::Request&, httplib::Response&) {
         if (number == 2) stop = true;
     });
@@ -108,7 +108,7 @@ TEST(OneByOne, StopFlagIsTestedBeforeEachRequest) {
     EXPECT_EQ(during_logger.lines().back(), "Successfully sent 2 records (one by one).");
 
     // Array mode delivers in full whatever the flag says.
-    test::RecordingServer array_server;
+    test::RecordingHttpServer array_server;
     array_server.start();
     Json array_config = form_config(array_server.url("/api"));
     array_config["batch_mode"] = "array";
@@ -118,7 +118,7 @@ TEST(OneByOne, StopFlagIsTestedBeforeEachRequest) {
 }
 
 TEST(OneByOne, StatusesOutsideFourHundredToFiveNinetyNineCountAsDelivered) {
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     server.start([](std::size_t number, const httplib::Request&, httplib::Response& response) {
         response.status = number == 1 ? 204 : (number == 2 ? 600 : 399);
         if (response.status == 204) response.set_content("", "text/plain");
@@ -135,7 +135,7 @@ TEST(OneByOne, StatusesOutsideFourHundredToFiveNinetyNineCountAsDelivered) {
 
 TEST(Delivery, ServerThatStopsAnsweringTimesOut) {
     std::atomic<bool> released{false};
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     server.start([&](std::size_t, const httplib::Request&, httplib::Response&) {
         for (int i = 0; i < 100 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     });
@@ -156,7 +156,7 @@ TEST(Delivery, ServerThatStopsAnsweringTimesOut) {
 // then body parts 1.2 s apart, 3.6 s in all against a 2 s time-out.
 TEST(Delivery, SlowButSteadyAnswerIsNotTimedOut) {
     const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1200)); };
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     server.start([&](std::size_t, const httplib::Request&, httplib::Response& response) {
         pause();
         response.set_chunked_content_provider("text/plain", [&](std::size_t offset, httplib::DataSink& sink) {
@@ -176,7 +176,7 @@ TEST(Delivery, SlowButSteadyAnswerIsNotTimedOut) {
 }
 
 TEST(Delivery, TimeoutBeyondWhatLibcurlTakesStillWaits) {
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     server.start([](std::size_t, const httplib::Request&, httplib::Response&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     });
@@ -190,7 +190,7 @@ TEST(Delivery, TimeoutBeyondWhatLibcurlTakesStillWaits) {
 }
 
 TEST(Delivery, FailuresBeforeAnyRequest) {
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     server.start();
     const std::atomic<bool> stop{false};
     struct Case {
@@ -215,7 +215,7 @@ TEST(Delivery, FailuresBeforeAnyRequest) {
 }
 
 TEST(Delivery, PasswordInTheUrlIsUsedButNeverLogged) {
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     server.start([](std::size_t number, const httplib::Request&, httplib::Response& response) {
         if (number == 2) response.status = 500;
     });
@@ -235,7 +235,7 @@ TEST(Delivery, PasswordInTheUrlIsUsedButNeverLogged) {
 }
 
 TEST(Array, JsonBodyUnderArrayFieldAndHeaderRule) {
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     server.start();
     const std::atomic<bool> stop{false};
     test::RecordingLogger logger;
@@ -262,7 +262,7 @@ TEST(Array, JsonBodyUnderArrayFieldAndHeaderRule) {
 }
 
 TEST(Array, LargeBodyGoesWithoutWaitingForContinue) {
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     server.start();
     const std::atomic<bool> stop{false};
     test::RecordingLogger logger;
@@ -281,7 +281,7 @@ TEST(Array, LargeBodyGoesWithoutWaitingForContinue) {
 }
 
 TEST(Array, FailedStatusDeliversNothing) {
-    test::RecordingServer server;
+    test::RecordingHttpServer server;
     server.start([](std::size_t, const httplib::Request&, httplib::Response& response) { response.status = 503; });
     const std::atomic<bool> stop{false};
     test::RecordingLogger logger;

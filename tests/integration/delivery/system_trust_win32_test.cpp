@@ -13,8 +13,8 @@
 #include <openssl/x509.h>
 
 #include "engine/delivery/send_to_api.h"
-#include "recording_server.h"
 #include "self_signed_certificate.h"
+#include "support/recording_http_server.h"
 #include "support/recording_logger.h"
 
 namespace mlv::engine {
@@ -51,7 +51,8 @@ private:
 
 TEST(SystemTrust, ACertificateTheSystemTrustsPassesVerification) {
     const auto made = test::make_self_signed_certificate();
-    test::RecordingServer server(std::make_unique<httplib::SSLServer>(made.certificate.get(), made.key.get()), "https");
+    test::RecordingHttpServer server(std::make_unique<httplib::SSLServer>(made.certificate.get(), made.key.get()),
+                                     "https");
     server.start();
     const std::vector<Payload> one_record{{{"id", std::int64_t{7}}}};
     const std::atomic<bool> go_on{false};

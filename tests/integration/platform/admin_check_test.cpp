@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
 #include "platform/admin_check.h"
+#include "scratch_dir.h"
+#include "support/child_process.h"
+#include "support/temp_config_folder.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ TEST(IsAdmin, RootIsAnAdministrator) {
 struct GroupCase {
     const char* label;
     const char* extra_group;  // the process's one supplementary group, if any
-    const char* settings;     // installation.json beside the pass phrase
+    const char* admin_group;  // the configured group, or nullptr for the default
     bool admin;
 };
 
@@ -32,24 +34,26 @@ TEST(IsAdmin, OtherUsersNeedTheConfiguredGroup) {
         GTEST_SKIP() << "switching to another user needs root";
     }
     const GroupCase cases[] = {
-        {"primary group", nullptr, R"("admin_group": "daemon")", true},
-        {"not a member", nullptr, R"("admin_group": "root")", false},
-        {"supplementary group, default setting", "sudo", "", true},
-        {"supplementary group elsewhere", "sudo", R"("admin_group": "root")", false},
-        {"no such group", nullptr, R"("admin_group": "mlv-no-such-group")", false},
+        {"primary group", nullptr, "daemon", true},
+        {"not a member", nullptr, "root", false},
+        {"supplementary group, default setting", "sudo", nullptr, true},
+        {"supplementary group elsewhere", "sudo", "root", false},
+        {"no such group", nullptr, "mlv-no-such-group", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        mlv::test::ScratchDir dir;
+        nlohmann::ordered_json settings = {{"key_passphrase", "PLATFORMTEST00001"}};
+        if (c.admin_group != nullptr) {
+            settings["admin_group"] = c.admin_group;
+        }
+        const mlv::test::TempConfigFolder dir({.installation = settings, .set_env = false});
         chmod(dir.path().c_str(), 0755);
-        mlv::test::write_file(
-            dir.path() / "installation.json",
-            std::string(R"({"key_passphrase": "PLATFORMTEST00001")") + (*c.settings ? ", " : "") + c.settings + "}");
         std::vector<std::string> argv = {MLV_PLATFORM_PROBE, "is_admin", "--as", "daemon"};
         if (c.extra_group != nullptr) {
             argv.insert(argv.end(), {"--with-group", c.extra_group});
         }
-        const auto result = mlv::test::run_child(argv, {{"MARLEVO_CONFIG_DIR", dir.path().string()}});
+        const auto result = mlv::test::run_child(
+            argv, {.environment = {{"MARLEVO_CONFIG_DIR", dir.path().string()}}, .errors_in_output = false});
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.output, std::string("is_admin: ") + (c.admin ? "true" : "false") + "\n");
     }

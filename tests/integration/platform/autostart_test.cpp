@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
 #include "config/config_dir.h"
 #include "platform/autostart.h"
 #include "platform/launch_target.h"
+#include "scratch_dir.h"
+#include "support/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -130,8 +131,13 @@ TEST(AutostartQuoting, ProgramInAFolderWithBlanks) {
     const std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", dir.path().string()}};
 
     const auto quoted = "\"" + program.string() + "\"";
-    EXPECT_EQ(mlv::test::run_child({program.string(), "launch_target"}, env).output, quoted + "\n");
-    EXPECT_EQ(mlv::test::run_child({program.string(), "autostart", "on"}, env).output, "1 Auto-start enabled.\n");
+    EXPECT_EQ(mlv::test::run_child({program.string(), "launch_target"}, {.environment = env, .errors_in_output = false})
+                  .output,
+              quoted + "\n");
+    EXPECT_EQ(
+        mlv::test::run_child({program.string(), "autostart", "on"}, {.environment = env, .errors_in_output = false})
+            .output,
+        "1 Auto-start enabled.\n");
     EXPECT_EQ(read_file(dir.path() / "autostart" / "VariDizuVuv.desktop"),
               "[Desktop Entry]\nType=Application\nName=VariDizuVuv\nExec=" + quoted + "\n");
 }

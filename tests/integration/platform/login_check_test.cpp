@@ -7,30 +7,24 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
+#include "scratch_dir.h"
+#include "support/child_process.h"
+#include "support/temp_config_folder.h"
 
 namespace {
 
 using mlv::test::ChildResult;
-using mlv::test::ScratchDir;
 using mlv::test::write_file;
-
-// Loopback endpoints only: nothing under test may reach a public address.
-std::string installation_json(const std::string& extra) {
-    return R"({"key_passphrase": "PLATFORMTEST00001", )"
-           R"("resolver_endpoints": ["127.0.0.1", "127.0.0.2", "127.0.0.3"], )"
-           R"("resolution_host": "localhost", "probe_url": "http://127.0.0.1:9/")" +
-           extra + "}";
-}
+using Json = nlohmann::ordered_json;
 
 class PamLogin : public ::testing::Test {
 protected:
     // A service whose accounts are `passdb` lines (user:password:allowed service).
     void write_service(const std::string& service, const std::string& passdb) {
-        const auto passdb_file = dir_.path() / ("passdb-" + service);
+        const auto passdb_file = folder_.root() / ("passdb-" + service);
         write_file(passdb_file, passdb);
         const auto module = std::string(MLV_PAM_MATRIX_MODULE) + " passdb=" + passdb_file.string();
-        write_file(dir_.path() / "services" / service,
+        write_file(folder_.root() / "services" / service,
                    "auth required " + module + "\naccount required " + module + "\n");
     }
 
@@ -49,24 +43,29 @@ protected:
         write_service("other", "");
     }
 
-    ChildResult login(const std::string& user, const std::string& password, const std::string& settings) {
-        write_file(dir_.path() / "config" / "installation.json", installation_json(settings));
+    ChildResult login(const std::string& user, const std::string& password, const Json& settings) {
+        Json installation = {{"key_passphrase", "PLATFORMTEST00001"}};
+        installation.update(settings);
+        folder_.write_installation(installation);
         const char* asan = std::getenv("ASAN_OPTIONS");
-        return mlv::test::run_child({MLV_PLATFORM_PROBE, "login", user, password},
-                                    {{"LD_PRELOAD", MLV_PAM_WRAPPER_LIBRARY},
-                                     {"PAM_WRAPPER", "1"},
-                                     {"PAM_WRAPPER_SERVICE_DIR", (dir_.path() / "services").string()},
-                                     // No RTLD_DEEPBIND, which the sanitizer runtime refuses; pam_wrapper 1.1.4
-                                     // reads the second name.
-                                     {"PAM_WRAPPER_DISABLE_DEEPBIND", "1"},
-                                     {"UID_WRAPPER_DISABLE_DEEPBIND", "1"},
-                                     {"MARLEVO_CONFIG_DIR", (dir_.path() / "config").string()},
-                                     {"LC_ALL", "C"},
-                                     // The preloaded wrapper comes before the sanitizer runtime.
-                                     {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
+        return mlv::test::run_child(
+            {MLV_PLATFORM_PROBE, "login", user, password},
+            {.environment = {{"LD_PRELOAD", MLV_PAM_WRAPPER_LIBRARY},
+                             {"PAM_WRAPPER", "1"},
+                             {"PAM_WRAPPER_SERVICE_DIR", (folder_.root() / "services").string()},
+                             // No RTLD_DEEPBIND, which the sanitizer runtime refuses; pam_wrapper 1.1.4
+                             // reads the second name.
+                             {"PAM_WRAPPER_DISABLE_DEEPBIND", "1"},
+                             {"UID_WRAPPER_DISABLE_DEEPBIND", "1"},
+                             {"MARLEVO_CONFIG_DIR", folder_.path().string()},
+                             {"LC_ALL", "C"},
+                             // The preloaded wrapper comes before the sanitizer runtime.
+                             {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}},
+             .errors_in_output = false});
     }
 
-    ScratchDir dir_;
+    // The child's configuration folder, with the PAM services beside it.
+    mlv::test::TempConfigFolder folder_{{.installation = std::nullopt, .subfolder = "config", .set_env = false}};
 };
 
 struct LoginCase {
@@ -92,9 +91,8 @@ TEST_F(PamLogin, OutcomesFollowCredentialsAndTheConfiguredGroup) {
     add_service("mlv-login");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto result = login(
-            c.user, c.password,
-            std::string(R"(, "pam_service": "mlv-login", "admin_group": ")") + c.admin_group + "\"");
+        const auto result = login(c.user, c.password,
+                                  Json{{"pam_service", "mlv-login"}, {"admin_group", c.admin_group}});
         const std::string auth_line = c.pam_error == PAM_SUCCESS
                                           ? ""
                                           : "[AUTH ERROR] " + std::string(pam_strerror(nullptr, c.pam_error)) + "\n";
@@ -105,8 +103,8 @@ TEST_F(PamLogin, OutcomesFollowCredentialsAndTheConfiguredGroup) {
 
 TEST_F(PamLogin, DefaultsAreTheLoginServiceAndTheSudoGroup) {
     add_service("login");
-    EXPECT_EQ(login("root", "Root-pass-2", "").output, "outcome: administrator\n");
-    EXPECT_EQ(login("daemon", "Daemon pass;{1}", "").output, "outcome: not_administrator\n");
+    EXPECT_EQ(login("root", "Root-pass-2", Json::object()).output, "outcome: administrator\n");
+    EXPECT_EQ(login("daemon", "Daemon pass;{1}", Json::object()).output, "outcome: not_administrator\n");
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
 #include "platform/sync_lock.h"
+#include "scratch_dir.h"
+#include "support/child_process.h"
 
 namespace mlv::test {
 namespace {
@@ -22,10 +23,11 @@ TEST(SyncLock, AnotherProcessIsToldTheHolderUntilTheLockGoes) {
         auto taken = SyncLock::try_take(path);
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SyncLock>>(taken));
         EXPECT_EQ(read_file(path), std::to_string(::getpid()) + "\n");
-        EXPECT_EQ(run_child({MLV_PLATFORM_PROBE, "sync_lock", path.string()}, {}).output,
+        EXPECT_EQ(run_child({MLV_PLATFORM_PROBE, "sync_lock", path.string()}, {.errors_in_output = false}).output,
                   "held by " + std::to_string(::getpid()) + "\n");
     }
-    EXPECT_EQ(run_child({MLV_PLATFORM_PROBE, "sync_lock", path.string()}, {}).output, "taken\n");
+    EXPECT_EQ(run_child({MLV_PLATFORM_PROBE, "sync_lock", path.string()}, {.errors_in_output = false}).output,
+              "taken\n");
 }
 
 TEST(SyncLock, AFileThatCannotBeOpenedIsAnError) {

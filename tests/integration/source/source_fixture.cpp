@@ -1,11 +1,8 @@
 #include "source_fixture.h"
 
-#include <mysql.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <random>
+#include <optional>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -13,6 +10,8 @@
 #include "config/protection.h"
 #include "support/environment.h"
 #include "support/service_env.h"
+#include "support/temp_config_folder.h"
+#include "support/test_mariadb.h"
 
 namespace mlv::engine {
 
@@ -45,17 +44,11 @@ namespace {
 
 class ConfigFolder : public ::testing::Environment {
 public:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() / ("mlv-source-" + std::to_string(std::random_device()()));
-        if (!std::filesystem::create_directory(folder_)) {
-            throw std::runtime_error("cannot create a temporary configuration folder");
-        }
-        set_env("MARLEVO_CONFIG_DIR", folder_.string());
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void SetUp() override { folder_.emplace(); }
+    void TearDown() override { folder_.reset(); }
 
 private:
-    std::filesystem::path folder_;
+    std::optional<TempConfigFolder> folder_;
 };
 
 [[maybe_unused]] const auto* const config_folder = ::testing::AddGlobalTestEnvironment(new ConfigFolder);
@@ -67,23 +60,6 @@ private:
     }
     return true;
 }();
-
-struct CloseConnection {
-    void operator()(MYSQL* connection) const { mysql_close(connection); }
-};
-
-std::unique_ptr<MYSQL, CloseConnection> open_direct() {
-    std::unique_ptr<MYSQL, CloseConnection> connection(mysql_init(nullptr));
-    mysql_options(connection.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    mysql_options(connection.get(), MYSQL_INIT_COMMAND, "SET sql_mode = ''");
-    if (mysql_real_connect(
-            connection.get(), service_env("MLV_TEST_MYSQL_HOST").c_str(), service_env("MLV_TEST_MYSQL_USER").c_str(),
-            service_env("MLV_TEST_MYSQL_PASSWORD").c_str(), service_env("MLV_TEST_MYSQL_DATABASE").c_str(),
-            static_cast<unsigned int>(std::stoi(service_env("MLV_TEST_MYSQL_PORT"))), nullptr, 0) == nullptr) {
-        throw std::runtime_error(std::string("test MariaDB: ") + mysql_error(connection.get()));
-    }
-    return connection;
-}
 
 }  // namespace
 
@@ -107,16 +83,13 @@ config::Json mariadb_odbc_db_conf() {
 }
 
 void mariadb_run(const std::vector<std::string>& statements) {
-    const auto connection = open_direct();
-    for (const std::string& statement : statements) {
-        if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) {
-            throw std::runtime_error("test MariaDB: " + statement + ": " + mysql_error(connection.get()));
-        }
-    }
+    std::string joined = "SET NAMES utf8mb4; SET sql_mode = ''";
+    for (const std::string& statement : statements) joined += ";\n" + statement;
+    execute_sql(joined);
 }
 
 long long mariadb_count(const std::string& table) {
-    const auto connection = open_direct();
+    const MariadbConnection connection = connect_test_mariadb();
     const std::string statement = "SELECT COUNT(*) FROM " + table;
     if (mysql_real_query(connection.get(), statement.data(), statement.size()) != 0) {
         throw std::runtime_error(std::string("test MariaDB: ") + mysql_error(connection.get()));

@@ -14,7 +14,6 @@
 
 #include "config/protection.h"
 #include "engine/sync/sync_engine.h"
-#include "support/environment.h"
 #include "support/service_env.h"
 #include "sync_fixture.h"
 
@@ -151,18 +150,18 @@ void expect_whole_in_every_body_form(const Json& db_conf) {
 
 class OversizedValues : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::set_env("MARLEVO_CONFIG_DIR", test::config_dir().string()); }
+    static void SetUpTestSuite() { test::config_dir(); }
 };
 
 TEST_F(OversizedValues, ArriveWholeFromMariaDb) {
-    test::execute(
+    test::execute_sql(
         "SET NAMES utf8mb4; DROP TABLE IF EXISTS big_rows; "
         "CREATE TABLE big_rows (Id INT PRIMARY KEY, Note LONGTEXT CHARACTER SET utf8mb4, Photo LONGBLOB); "
         "INSERT INTO big_rows VALUES (1, REPEAT('" +
         std::string(kTextBlock) + "', " + std::to_string(kTextRepeats) + "), REPEAT(UNHEX('6162FF6364FEE282AC'), " +
         std::to_string(kBytesRepeats) + "))");
     expect_whole_in_every_body_form(test::db_config());
-    test::execute("DROP TABLE big_rows");
+    test::execute_sql("DROP TABLE big_rows");
 }
 
 TEST_F(OversizedValues, ArriveWholeFromSqliteThroughOdbc) {

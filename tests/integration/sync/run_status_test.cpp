@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,8 +18,7 @@
 #include "engine/sync/preview.h"
 #include "engine/sync/status_recorder.h"
 #include "engine/sync/sync_engine.h"
-#include "support/environment.h"
-#include "support/loopback_http_server.h"
+#include "support/recording_http_server.h"
 #include "sync_fixture.h"
 
 namespace mlv::engine {
@@ -31,7 +29,7 @@ using namespace std::chrono_literals;
 
 class RunStatusTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::set_env("MARLEVO_CONFIG_DIR", test::config_dir().string()); }
+    static void SetUpTestSuite() { test::config_dir(); }
 
     void SetUp() override { std::filesystem::remove(status_file); }
 
@@ -59,21 +57,12 @@ protected:
 // A service that answers 200 or, while `failing`, 500; keeps what it receives.
 struct Service {
     std::atomic<bool> failing{false};
-    std::atomic<int> received{0};
-    std::mutex mutex;
-    std::vector<std::string> bodies;
-    test::LoopbackHttpServer server;
+    test::RecordingHttpServer server;
     Service() {
-        server.server().Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            {
-                const std::lock_guard lock(mutex);
-                bodies.push_back(req.body);
-            }
-            ++received;
+        server.start([this](std::size_t, const httplib::Request&, httplib::Response& res) {
             res.status = failing ? 500 : 200;
             res.set_content("{}", "application/json");
         });
-        server.start();
     }
 };
 
@@ -87,7 +76,7 @@ Json punches_config(const std::string& id, const std::string& url, const std::st
 }
 
 TEST_F(RunStatusTest, EachOutcomeLeavesItsEntry) {
-    test::execute(
+    test::execute_sql(
         "DROP TABLE IF EXISTS status_rows; CREATE TABLE status_rows (Id INT PRIMARY KEY, UserId VARCHAR(8));"
         "INSERT INTO status_rows VALUES (1,'a'),(2,'b');");
     Service good;
@@ -134,11 +123,11 @@ TEST_F(RunStatusTest, EachOutcomeLeavesItsEntry) {
     EXPECT_EQ(entry("sent").rows_today, 2);
     EXPECT_EQ(entry("sent").outcome, "success");
     EXPECT_EQ(status()["sent"]["note"], "kept");
-    EXPECT_EQ(good.received, 1);
+    EXPECT_EQ(good.server.requests().size(), 1u);
 }
 
 TEST_F(RunStatusTest, AStallAndItsRecoveryAreAnnouncedOnce) {
-    test::execute(
+    test::execute_sql(
         "DROP TABLE IF EXISTS status_stall; CREATE TABLE status_stall (Id INT PRIMARY KEY, UserId VARCHAR(8));"
         "INSERT INTO status_stall VALUES (1,'a');");
     Service service;
@@ -201,7 +190,7 @@ std::map<std::string, std::string> folder_bytes() {
 }
 
 TEST_F(RunStatusTest, APreviewShowsWhatARunWouldSendAndSendsNothing) {
-    test::execute(
+    test::execute_sql(
         "DROP TABLE IF EXISTS preview_rows; CREATE TABLE preview_rows (Id INT PRIMARY KEY, UserId VARCHAR(8));"
         "INSERT INTO preview_rows VALUES (1,'a'),(2,'b'),(3,'c'),(4,'d'),(5,'e');");
     Service service;
@@ -216,7 +205,7 @@ TEST_F(RunStatusTest, APreviewShowsWhatARunWouldSendAndSendsNothing) {
     const Preview preview = preview_configuration(db, api, config::read_installation_settings(), local_today());
     const std::string text = preview_text(preview);
 
-    EXPECT_EQ(service.received, 0);
+    EXPECT_TRUE(service.server.requests().empty());
     EXPECT_EQ(folder_bytes(), before);
     // MySQL reads from the watermark on (>=); nothing is recorded as delivered at it.
     EXPECT_EQ(preview.rows_waiting, 5u);
@@ -237,9 +226,10 @@ TEST_F(RunStatusTest, APreviewShowsWhatARunWouldSendAndSendsNothing) {
     // Then a run sends exactly what the preview showed.
     SyncEngine engine([db] { return db; }, [api] { return std::vector<Json>{api}; }, {});
     engine.run_once();
-    ASSERT_EQ(service.received, 5);
+    const auto received = service.server.requests();
+    ASSERT_EQ(received.size(), 5u);
     for (std::size_t i = 0; i < preview.first_requests.size(); ++i)
-        EXPECT_EQ(service.bodies[i], preview.first_requests[i].body);
+        EXPECT_EQ(received[i].body, preview.first_requests[i].body);
 }
 
 }  // namespace

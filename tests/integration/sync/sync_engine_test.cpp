@@ -19,7 +19,6 @@
 
 #include "config/protection.h"
 #include "engine/sync/sync_engine.h"
-#include "support/environment.h"
 #include "support/http_date.h"
 #include "support/loopback_http_server.h"
 #include "support/service_env.h"
@@ -35,7 +34,7 @@ using namespace std::chrono_literals;
 using test::config_dir;
 
 using test::db_config;
-using test::execute;
+using test::execute_sql;
 using test::Receiver;
 
 // Collects the engine's messages and hand-backs; can stop the engine on a message.
@@ -71,8 +70,7 @@ struct Recorder {
 
 class SyncEngineTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::set_env("MARLEVO_CONFIG_DIR", config_dir().string()); }
-    static void TearDownTestSuite() { std::filesystem::remove_all(config_dir()); }
+    static void SetUpTestSuite() { config_dir(); }
 };
 
 TEST_F(SyncEngineTest, SkipsUnpublishedAndUrlLessConfigurationsAndHandsBackEveryOne) {
@@ -122,7 +120,7 @@ TEST_F(SyncEngineTest, AnErrorEndsTheRunWithItsTrace) {
 // The lines of a run that fetches rows and fails to deliver them; the trace names the
 // send alone, and nothing is handed back.
 TEST_F(SyncEngineTest, ADeliveryErrorEndsTheRunWithTheSendInItsTrace) {
-    execute(
+    execute_sql(
         "DROP TABLE IF EXISTS sync_refused; CREATE TABLE sync_refused (Id INT PRIMARY KEY, UserId VARCHAR(8));"
         "INSERT INTO sync_refused VALUES (1,'a'),(2,'b');");
     Recorder recorder;
@@ -143,7 +141,7 @@ TEST_F(SyncEngineTest, ADeliveryErrorEndsTheRunWithTheSendInItsTrace) {
 }
 
 TEST_F(SyncEngineTest, AnEmptyTableEndsTheConfigurationQuietly) {
-    execute("DROP TABLE IF EXISTS sync_empty; CREATE TABLE sync_empty (Id INT PRIMARY KEY);");
+    execute_sql("DROP TABLE IF EXISTS sync_empty; CREATE TABLE sync_empty (Id INT PRIMARY KEY);");
     Recorder recorder;
     recorder.engine(db_config(), {Json{{"url", "http://127.0.0.1:9/x"}, {"table_name", "sync_empty"}, {"_id", "e"}}})
         ->run_once();
@@ -200,7 +198,7 @@ TEST_F(SyncEngineTest, StopDuringTheWaitEndsContinuousSyncWithoutAnotherRun) {
 }
 
 TEST_F(SyncEngineTest, RunOnceAfterStopSendsNothingOneByOneButDeliversArrays) {
-    execute(
+    execute_sql(
         "DROP TABLE IF EXISTS sync_after_stop; CREATE TABLE sync_after_stop (Id INT PRIMARY KEY, UserId VARCHAR(8));"
         "INSERT INTO sync_after_stop VALUES (1,'a'),(2,'b'),(3,'c');");
     Receiver receiver;
@@ -234,7 +232,7 @@ TEST_F(SyncEngineTest, RunOnceAfterStopSendsNothingOneByOneButDeliversArrays) {
 // Runs may overlap: continuous sync and three Run Once presses at the same time, each
 // on its own copies, all appending to one sync.log.
 TEST_F(SyncEngineTest, OverlappingRunsEachDeliverEveryRowAndKeepTheLogWhole) {
-    execute(
+    execute_sql(
         "DROP TABLE IF EXISTS sync_overlap; CREATE TABLE sync_overlap (Id INT PRIMARY KEY, UserId VARCHAR(8));"
         "INSERT INTO sync_overlap VALUES (1,'a'),(2,'b'),(3,'c'),(4,'d'),(5,'e'),(6,'f'),(7,'g'),(8,'h');");
     Receiver receiver;
@@ -292,7 +290,7 @@ struct ScriptedServer {
 // An answer that never ends, fast or by the byte, stops at its limit; the run goes on to
 // the next configuration, and only that one's watermark moves.
 TEST_F(SyncEngineTest, AStrugglingServiceHoldsBackNoOtherConfiguration) {
-    execute(
+    execute_sql(
         "DROP TABLE IF EXISTS sync_struggle; CREATE TABLE sync_struggle (Id INT PRIMARY KEY, UserId VARCHAR(8));"
         "INSERT INTO sync_struggle VALUES (1,'a'),(2,'b');");
     std::atomic<bool> released{false};
@@ -343,7 +341,7 @@ TEST_F(SyncEngineTest, AStrugglingServiceHoldsBackNoOtherConfiguration) {
 // A 429 with Retry-After pauses that configuration for the time asked (at most the
 // installation's 3 s here); the other keeps its schedule, and nothing is retried in a run.
 TEST_F(SyncEngineTest, ARetryAfterPausesOnlyItsConfiguration) {
-    execute(
+    execute_sql(
         "DROP TABLE IF EXISTS sync_pause; CREATE TABLE sync_pause (Id INT PRIMARY KEY, UserId VARCHAR(8));"
         "INSERT INTO sync_pause VALUES (1,'a');");
     struct Case {
@@ -400,7 +398,7 @@ TEST_F(SyncEngineTest, ARetryAfterPausesOnlyItsConfiguration) {
 }
 
 TEST_F(SyncEngineTest, SecretsOfAUrlReachNoLogLine) {
-    execute(
+    execute_sql(
         "DROP TABLE IF EXISTS sync_secret; CREATE TABLE sync_secret (Id INT PRIMARY KEY);"
         "INSERT INTO sync_secret VALUES (1);");
     Recorder recorder;

@@ -1,75 +1,34 @@
 #include "sync_fixture.h"
 
-#include <chrono>
-#include <fstream>
-#include <random>
 #include <stdexcept>
-
-#include <mysql.h>
 
 #include "config/protection.h"
 #include "support/service_env.h"
+#include "support/temp_config_folder.h"
 
 namespace mlv::test {
 
-using namespace std::chrono_literals;
-
 std::filesystem::path config_dir() {
-    static const std::filesystem::path dir = [] {
-        std::random_device random;
-        auto path = std::filesystem::temp_directory_path() / ("mlv-sync-" + std::to_string(random()));
-        std::filesystem::create_directories(path);
-        // Loopback only: port 53 is closed there and localhost resolves from the hosts file.
-        std::ofstream(path / "installation.json") << R"({"key_passphrase": "SYNCTESTPASSPHRA1",
-            "resolver_endpoints": ["127.0.0.1"], "resolution_host": "localhost",
-            "probe_url": "http://127.0.0.1:9/generate_204", "http_request_deadline": 2,
-            "http_retry_after_max": 3})";
-        return path;
-    }();
-    return dir;
+    static const TempConfigFolder folder(ConfigFolderOptions{
+        .installation = config::Json{
+            {"key_passphrase", "SYNCTESTPASSPHRA1"}, {"http_request_deadline", 2}, {"http_retry_after_max", 3}}});
+    return folder.path();
 }
 
 Receiver::Receiver() {
-    server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(mutex_);
-        bodies_.push_back(req.body);
-        res.set_content("{}", "application/json");
+    server_.start([](std::size_t, const httplib::Request&, httplib::Response& response) {
+        response.set_content("{}", "application/json");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(5ms);
 }
 
-Receiver::~Receiver() {
-    server_.stop();
-    thread_.join();
-}
+std::string Receiver::url() const { return server_.url("/punches"); }
 
-std::string Receiver::url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/punches"; }
+std::size_t Receiver::count() const { return server_.requests().size(); }
 
-std::size_t Receiver::count() {
-    std::lock_guard lock(mutex_);
-    return bodies_.size();
-}
-
-std::vector<std::string> Receiver::bodies() {
-    std::lock_guard lock(mutex_);
-    return bodies_;
-}
-
-void execute(const std::string& sql) {
-    MYSQL* db = mysql_init(nullptr);
-    const bool ok = mysql_real_connect(
-                        db, service_env("MLV_TEST_MYSQL_HOST").c_str(), service_env("MLV_TEST_MYSQL_USER").c_str(),
-                        service_env("MLV_TEST_MYSQL_PASSWORD").c_str(), service_env("MLV_TEST_MYSQL_DATABASE").c_str(),
-                        static_cast<unsigned>(std::stoul(service_env("MLV_TEST_MYSQL_PORT"))), nullptr,
-                        CLIENT_MULTI_STATEMENTS) &&
-                    mysql_query(db, sql.c_str()) == 0;
-    std::string error = mysql_error(db);
-    while (mysql_next_result(db) == 0) {}
-    if (error.empty()) error = mysql_error(db);
-    mysql_close(db);
-    if (!ok || !error.empty()) throw std::runtime_error(error);
+std::vector<std::string> Receiver::bodies() const {
+    std::vector<std::string> bodies;
+    for (const ReceivedRequest& request : server_.requests()) bodies.push_back(request.body);
+    return bodies;
 }
 
 config::Json db_config() {

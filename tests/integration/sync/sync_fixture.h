@@ -3,39 +3,30 @@
 // (MARLEVO_CONFIG_DIR is read once), a loopback receiver, and the test MariaDB.
 
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <httplib.h>
-
 #include "config/json_file.h"
+#include "support/recording_http_server.h"
+#include "support/test_mariadb.h"
 
 namespace mlv::test {
 
-// Made once, with an installation.json that keeps every probe on loopback.
+// Made once and named in MARLEVO_CONFIG_DIR, with an installation.json that keeps
+// every probe on loopback.
 std::filesystem::path config_dir();
 
-// Takes every POST and answers 200 with "{}"; keeps the bodies.
+// Takes every request and answers 200 with "{}"; keeps the bodies.
 class Receiver {
 public:
     Receiver();
-    ~Receiver();
     std::string url() const;
-    std::size_t count();
-    std::vector<std::string> bodies();
+    std::size_t count() const;
+    std::vector<std::string> bodies() const;
 
 private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<std::string> bodies_;
+    RecordingHttpServer server_;
 };
-
-// Runs statements (several, separated by ";") on the test MariaDB; throws on failure.
-void execute(const std::string& sql);
 
 // "MySQL" record for the test MariaDB, user and password protected.
 config::Json db_config();

@@ -20,7 +20,6 @@
 #include "config/filter_merge.h"
 #include "config/protection.h"
 #include "engine/sync/sync_engine.h"
-#include "support/environment.h"
 #include "support/service_env.h"
 #include "sync_fixture.h"
 
@@ -28,7 +27,7 @@ namespace mlv::engine {
 namespace {
 
 using config::Json;
-using test::execute;
+using test::execute_sql;
 using test::Receiver;
 
 // What the application does with the engine: the getter returns the saved state, and
@@ -175,7 +174,7 @@ Json api_conf(const Receiver& receiver, const std::string& table, const Json& li
 
 class WatermarkCompleteness : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::set_env("MARLEVO_CONFIG_DIR", test::config_dir().string()); }
+    static void SetUpTestSuite() { test::config_dir(); }
 
     // Waves of rows, each run until idle; every row must arrive exactly once and the
     // watermark end on the last value.
@@ -206,8 +205,8 @@ TEST_F(WatermarkCompleteness, MariaDbEveryKindTiePatternAndLimit) {
                                          std::to_string(limit);
                 SCOPED_TRACE(what);
                 const std::string table = "complete_rows";
-                execute("DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table + " (RowId INT PRIMARY KEY, c " +
-                        kind.mysql_type + ")");
+                execute_sql("DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table +
+                            " (RowId INT PRIMARY KEY, c " + kind.mysql_type + ")");
                 // On MySQL a late row equal to the watermark still arrives, once.
                 std::vector<int> second = ties.second;
                 second.push_back(ties.first.back());
@@ -217,7 +216,8 @@ TEST_F(WatermarkCompleteness, MariaDbEveryKindTiePatternAndLimit) {
                 check(
                     app, receiver,
                     [&](const std::vector<int>& values) {
-                        for (const std::string& statement : inserts(kind, values, next_row, table)) execute(statement);
+                        for (const std::string& statement : inserts(kind, values, next_row, table))
+                            execute_sql(statement);
                     },
                     kind, ties.first, second, what);
             }
@@ -272,12 +272,12 @@ TEST_F(WatermarkCompleteness, OdbcEveryKindAndTiePattern) {
 TEST_F(WatermarkCompleteness, MonthTablesAcrossTheFirstOfTheMonth) {
     const auto table = [](const char* month) { return std::string("punch_") + month; };
     for (const char* month : {"2024_04", "2024_05"}) {
-        execute("DROP TABLE IF EXISTS " + table(month) + "; CREATE TABLE " + table(month) +
-                " (Id INT PRIMARY KEY, Src VARCHAR(8))");
+        execute_sql("DROP TABLE IF EXISTS " + table(month) + "; CREATE TABLE " + table(month) +
+                    " (Id INT PRIMARY KEY, Src VARCHAR(8))");
     }
     const auto add = [&](const char* month, int first, int last) {
         for (int id = first; id <= last; ++id)
-            execute("INSERT INTO " + table(month) + " VALUES (" + std::to_string(id) + ", '" + month + "')");
+            execute_sql("INSERT INTO " + table(month) + " VALUES (" + std::to_string(id) + ", '" + month + "')");
     };
     Receiver receiver;
     App app(test::db_config(), Json{{"url", receiver.url()},

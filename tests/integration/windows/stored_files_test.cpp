@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,7 +17,7 @@
 #include "config/config_dir.h"
 #include "config/json_file.h"
 #include "config/sync_log.h"
-#include "support/environment.h"
+#include "support/temp_config_folder.h"
 
 namespace {
 
@@ -28,14 +28,10 @@ using namespace std::chrono_literals;
 class StoredFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("mlv-windows-" + std::to_string(std::random_device()()));
-        mlv::test::set_env("MARLEVO_CONFIG_DIR", (root_ / "MarlevoSync").string());
+        folder_.emplace(mlv::test::ConfigFolderOptions{.installation = std::nullopt, .subfolder = "MarlevoSync"});
         dir_ = mlv::config::get_config_dir();
     }
-    void TearDown() override {
-        mlv::test::unset_env("MARLEVO_CONFIG_DIR");
-        fs::remove_all(root_);
-    }
+    void TearDown() override { folder_.reset(); }
 
     std::string read(const fs::path& path) const {
         std::ifstream in(path, std::ios::binary);
@@ -47,7 +43,7 @@ protected:
         return entries != fs::directory_iterator() && entries->path() == path && ++entries == fs::directory_iterator();
     }
 
-    fs::path root_;
+    std::optional<mlv::test::TempConfigFolder> folder_;
     fs::path dir_;
 };
 
