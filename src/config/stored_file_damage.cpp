@@ -12,6 +12,7 @@
 #include "config/json_file.h"
 #include "config/os.h"
 #include "config/sync_log.h"
+#include "config/wall_clock.h"
 
 namespace mlv::config {
 namespace {
@@ -41,7 +42,7 @@ void report(const std::string& message, const std::function<void(const std::stri
     if (reporting) return;
     reporting = true;
     try {
-        append_log(message);
+        append_log(message, system_time());
     } catch (const std::exception& e) {
         std::cerr << message << " (log not written: " << e.what() << ")\n";
     }

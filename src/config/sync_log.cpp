@@ -64,12 +64,12 @@ void rotate_if_full(const fs::path& log, std::size_t entry, const InstallationSe
 
 }  // namespace
 
-void append_log(std::string_view message) {
+void append_log(std::string_view message, std::time_t when) {
     // Read before the lock: reading a damaged installation.json reports it to this log.
     const InstallationSettings settings = read_installation_settings();
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    const std::string entry = log_entry(message, os::local_time(std::time(nullptr)));
+    const std::string entry = log_entry(message, os::local_time(when));
     const auto log = config_file("sync.log");
     rotate_if_full(log, entry.size(), settings);
     try {

@@ -51,8 +51,8 @@ Value field_value(const FieldRule& rule, const Row& row) {
     return value == nullptr ? Value{Null{}} : payload_value(*value);
 }
 
-std::string local_time_now() {
-    const std::tm local = config::os::local_time(std::time(nullptr));
+std::string local_time_text(std::time_t when) {
+    const std::tm local = config::os::local_time(when);
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
     return buffer;
@@ -60,7 +60,8 @@ std::string local_time_now() {
 
 }  // namespace
 
-std::vector<Payload> _build_payloads(const Rows& rows, const Json& map_conf, Logger& logger) {
+std::vector<Payload> _build_payloads(const Rows& rows, const Json& map_conf, Logger& logger,
+                                     const config::WallClock& clock) {
     std::vector<FieldRule> rules;
     if (const auto mapping = map_conf.find("field_mapping"); mapping != map_conf.end() && mapping->is_object())
         for (const auto& [field, expression] : mapping->items()) rules.push_back(field_rule(field, expression));
@@ -72,7 +73,7 @@ std::vector<Payload> _build_payloads(const Rows& rows, const Json& map_conf, Log
         payload.reserve(rules.size());
         for (const FieldRule& rule : rules) payload.emplace_back(rule.field, field_value(rule, row));
     }
-    logger.log("[" + local_time_now() + "] Built " + std::to_string(payloads.size()) +
+    logger.log("[" + local_time_text(clock()) + "] Built " + std::to_string(payloads.size()) +
                " payloads with datetime conversion.");
     return payloads;
 }

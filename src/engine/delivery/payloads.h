@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/json_file.h"
+#include "config/wall_clock.h"
 #include "engine/logger.h"
 #include "engine/values/value.h"
 
@@ -16,7 +17,8 @@ namespace mlv::engine {
 using Payload = std::vector<std::pair<std::string, Value>>;
 
 // One payload per row, in row order. Missing columns give null; nothing fails. Logs
-// "[{time}] Built {count} payloads with datetime conversion.".
-std::vector<Payload> _build_payloads(const Rows& rows, const config::Json& map_conf, Logger& logger);
+// "[{time}] Built {count} payloads with datetime conversion." with the local time of `clock`.
+std::vector<Payload> _build_payloads(const Rows& rows, const config::Json& map_conf, Logger& logger,
+                                     const config::WallClock& clock = config::system_time);
 
 }  // namespace mlv::engine

@@ -10,6 +10,7 @@
 
 #include "config/os.h"
 #include "config/record_fields.h"
+#include "config/wall_clock.h"
 #include "engine/source/utf8_slice.h"
 #include "engine/text/blanks.h"
 
@@ -114,9 +115,11 @@ ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, 
     return {table, sql};
 }
 
-Date local_today() {
-    const std::tm local = config::os::local_time(std::time(nullptr));
+Date local_date(std::time_t when) {
+    const std::tm local = config::os::local_time(when);
     return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
+
+Date local_today() { return local_date(config::system_time()); }
 
 }  // namespace mlv::engine

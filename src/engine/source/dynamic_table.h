@@ -1,6 +1,7 @@
 #pragma once
 // Month tables: table names (and custom SQL) carrying the month they hold.
 
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -25,7 +26,10 @@ ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, 
 // empty for any other configuration.
 std::string month_table(const config::Json& api_conf, Date today);
 
-// Today's local date, which month tables are resolved against.
+// The local date of `when`, which month tables are resolved against.
+Date local_date(std::time_t when);
+
+// Today's local date by the system clock.
 Date local_today();
 
 // The month before the one of `today`, written YYYY-MM.

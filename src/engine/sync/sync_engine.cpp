@@ -73,10 +73,9 @@ SyncEngine::SyncEngine(DbConfGetter get_db_conf, ApiConfGetter get_api_conf, Sta
     : get_db_conf_(std::move(get_db_conf)),
       get_api_conf_(std::move(get_api_conf)),
       enqueue_status_(std::move(enqueue_status)),
-      update_api_conf_(std::move(update_api_conf)),
-      today_(local_today) {}
+      update_api_conf_(std::move(update_api_conf)) {}
 
-void SyncEngine::set_today(Today today) { today_ = std::move(today); }
+void SyncEngine::set_clock(config::WallClock clock) { clock_ = std::move(clock); }
 
 void SyncEngine::set_run_report(RunReport* report) { run_report_ = report; }
 
@@ -101,7 +100,7 @@ void SyncEngine::report(const Json& api_conf, Outcome outcome, const std::string
 }
 
 void SyncEngine::log(const std::string& message) {
-    config::append_log(message);
+    config::append_log(message, clock_());
     if (enqueue_status_) enqueue_status_(message);
 }
 
@@ -172,7 +171,7 @@ bool SyncEngine::_paused(const Json& api_conf, const std::string& position) {
 
 void SyncEngine::_pause(const Json& api_conf, long asked_seconds, long wait_seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
-    const std::string local_time = clock_time(std::time(nullptr) + wait_seconds);
+    const std::string local_time = clock_time(clock_() + wait_seconds);
     {
         const std::lock_guard lock(pause_mutex_);
         pauses_[pause_key(api_conf)] = Pause{until, local_time};
@@ -295,7 +294,7 @@ Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string&
         return api_conf;
     }
 
-    const Date today = today_();
+    const Date today = local_date(clock_());
     const config::InstallationSettings settings = config::read_installation_settings();
     const std::string table = month_table(api_conf, today);
     if (!table.empty()) {
@@ -355,7 +354,7 @@ void SyncEngine::_deliver(Json& api_conf, const Json& db_conf, const config::Ins
     std::vector<Payload> payloads;
     {
         RunTrace::Frame frame(trace, "_build_payloads");
-        payloads = _build_payloads(pending.waiting(), api_conf, *this);
+        payloads = _build_payloads(pending.waiting(), api_conf, *this, clock_);
     }
     {
         RunTrace::Frame frame(trace, "_send_to_api");

@@ -13,6 +13,7 @@
 
 #include "config/installation.h"
 #include "config/json_file.h"
+#include "config/wall_clock.h"
 #include "engine/logger.h"
 #include "engine/sync/run_report.h"
 #include "engine/sync/run_trace.h"
@@ -31,7 +32,6 @@ public:
     // throw to report a failed save.
     using UpdateCallback =
         std::function<void(const std::vector<config::Json>& given, const std::vector<config::Json>& started)>;
-    using Today = std::function<Date()>;
 
     SyncEngine(DbConfGetter get_db_conf, ApiConfGetter get_api_conf, StatusSink enqueue_status,
                UpdateCallback update_api_conf = {});
@@ -49,8 +49,8 @@ public:
     // Runs and waits in turn until stop() is called; never throws.
     void run_forever();
 
-    // The date that month tables are resolved against (tests fix it).
-    void set_today(Today today);
+    // The wall clock of the runs: their log lines, pauses and month tables (tests set it).
+    void set_clock(config::WallClock clock);
 
     // Where each configuration's outcome goes; none by default. Set before the first run.
     void set_run_report(RunReport* report);
@@ -88,7 +88,7 @@ private:
     ApiConfGetter get_api_conf_;
     StatusSink enqueue_status_;
     UpdateCallback update_api_conf_;
-    Today today_;
+    config::WallClock clock_ = config::system_time;
     RunReport* run_report_ = nullptr;
 
     std::atomic<bool> _stop_flag{false};

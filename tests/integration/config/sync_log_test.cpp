@@ -32,8 +32,9 @@ std::vector<std::string> split_lines(const std::string& text) {
 
 TEST_F(SyncLog, AppendsStampedEntriesInLocalTime) {
     const std::time_t before = std::time(nullptr);
-    mlv::config::append_log("\xe2\x9c\x85 Internet verified via socket (127.0.0.1)");
-    mlv::config::append_log("Sync error: failed\nTraceback (most recent call last):\n  at run_once");
+    mlv::config::append_log("\xe2\x9c\x85 Internet verified via socket (127.0.0.1)", std::time(nullptr));
+    mlv::config::append_log("Sync error: failed\nTraceback (most recent call last):\n  at run_once",
+                            std::time(nullptr));
     const std::time_t after = std::time(nullptr);
 
     const auto lines = split_lines(read("sync.log"));
@@ -60,9 +61,9 @@ TEST_F(SyncLog, AppendsStampedEntriesInLocalTime) {
 }
 
 TEST_F(SyncLog, AGoneFolderIsCreatedAgain) {
-    mlv::config::append_log("first");
+    mlv::config::append_log("first", std::time(nullptr));
     fs::remove_all(dir_);
-    mlv::config::append_log("second");
+    mlv::config::append_log("second", std::time(nullptr));
     EXPECT_EQ(split_lines(read("sync.log")).size(), 1u);
 }
 
@@ -80,12 +81,12 @@ int number_on(const std::string& line) {
 TEST_F(SyncLog, RotatesAtItsSizeAndKeepsTheSetNumberOfFiles) {
     // Stamp, 100 characters and a line break: 123 bytes, so eight entries fill a file.
     write("installation.json", R"({"log_max_bytes": 1000, "log_backup_count": 3})");
-    mlv::config::append_log(numbered(0));
+    mlv::config::append_log(numbered(0), std::time(nullptr));
     // A reader that holds the log reads on in the file it opened after the rotation.
     std::ifstream reader(file("sync.log"), std::ios::binary);
     constexpr int total = 50;
     for (int number = 1; number < total; ++number) {
-        mlv::config::append_log(numbered(number));
+        mlv::config::append_log(numbered(number), std::time(nullptr));
     }
 
     EXPECT_FALSE(fs::exists(file("sync.log.4")));
@@ -122,7 +123,7 @@ TEST_F(SyncLog, SettingsThatTurnRotationOffOrKeepNoOldFile) {
         fs::remove_all(dir_);
         write("installation.json", c.settings);
         for (int number = 0; number < 20; ++number) {
-            mlv::config::append_log(numbered(number));
+            mlv::config::append_log(numbered(number), std::time(nullptr));
         }
         std::vector<std::string> files;
         for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -138,10 +139,10 @@ TEST_F(SyncLog, SettingsThatTurnRotationOffOrKeepNoOldFile) {
 // older version left readable to them.
 TEST_F(SyncLog, IsReadableByItsOwnerOnly) {
     const auto owner_only = fs::perms::owner_read | fs::perms::owner_write;
-    mlv::config::append_log("first");
+    mlv::config::append_log("first", std::time(nullptr));
     EXPECT_EQ(fs::status(file("sync.log")).permissions() & fs::perms::all, owner_only);
     fs::permissions(file("sync.log"), owner_only | fs::perms::group_read | fs::perms::others_read);
-    mlv::config::append_log("second");
+    mlv::config::append_log("second", std::time(nullptr));
     EXPECT_EQ(fs::status(file("sync.log")).permissions() & fs::perms::all, owner_only);
     EXPECT_EQ(split_lines(read("sync.log")).size(), 2u);
 }
@@ -149,8 +150,8 @@ TEST_F(SyncLog, IsReadableByItsOwnerOnly) {
 // The log reads its settings from installation.json, whose damage is reported to the log.
 TEST_F(SyncLog, ADamagedInstallationFileIsReportedOnceAndEntriesStillWritten) {
     write("installation.json", "{broken");
-    mlv::config::append_log("first");
-    mlv::config::append_log("second");
+    mlv::config::append_log("first", std::time(nullptr));
+    mlv::config::append_log("second", std::time(nullptr));
     const auto lines = split_lines(read("sync.log"));
     ASSERT_EQ(lines.size(), 3u) << read("sync.log");
     EXPECT_NE(lines[0].find("installation.json is not valid JSON"), std::string::npos) << lines[0];
@@ -168,7 +169,7 @@ TEST_F(SyncLog, EntriesFromManyThreadsNeverInterleave) {
         writers.emplace_back([t, &body] {
             for (int i = 0; i < entries; ++i) {
                 const std::string id = std::to_string(t) + "/" + std::to_string(i);
-                mlv::config::append_log("entry " + id + "\n" + body + "\nend " + id);
+                mlv::config::append_log("entry " + id + "\n" + body + "\nend " + id, std::time(nullptr));
             }
         });
     }

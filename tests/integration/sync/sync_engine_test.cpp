@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -98,6 +99,26 @@ TEST_F(SyncEngineTest, NoConfigurationsEndsTheRunWithoutAHandBack) {
     recorder.engine(Json::object(), {})->run_once();
     EXPECT_EQ(recorder.lines().back(), "No API configurations found to sync.");
     EXPECT_TRUE(recorder.hand_backs.empty());
+}
+
+// The log lines of a run carry the time of the engine's clock, not the system's.
+TEST_F(SyncEngineTest, TheRunsClockStampsItsLogLines) {
+    std::tm noon{};
+    noon.tm_year = 2024 - 1900;
+    noon.tm_mon = 3;
+    noon.tm_mday = 30;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    const std::time_t when = std::mktime(&noon);
+    Recorder recorder;
+    auto engine = recorder.engine(Json::object(), {});
+    engine->set_clock([when] { return when; });
+    engine->run_once();
+
+    std::ifstream log(config_dir() / "sync.log");
+    std::string line, last;
+    while (std::getline(log, line)) last = line;
+    EXPECT_EQ(last, "[2024-04-30 12:00:00] No API configurations found to sync.");
 }
 
 TEST_F(SyncEngineTest, AnErrorEndsTheRunWithItsTrace) {

@@ -8,6 +8,7 @@
 #endif
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -29,6 +30,17 @@ namespace {
 using config::Json;
 using test::execute_sql;
 using test::Receiver;
+
+// Noon of a local date, as the runs' wall clock reads it.
+std::time_t local_noon(Date date) {
+    std::tm local{};
+    local.tm_year = date.year - 1900;
+    local.tm_mon = date.month - 1;
+    local.tm_mday = date.day;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
 
 // What the application does with the engine: the getter returns the saved state, and
 // every hand-back is merged into it.
@@ -290,7 +302,7 @@ TEST_F(WatermarkCompleteness, MonthTablesAcrossTheFirstOfTheMonth) {
                                     {"_id", "months"}});
     auto engine = app.engine();
     Date today{2024, 4, 30};
-    engine->set_today([&] { return today; });
+    engine->set_clock([&] { return local_noon(today); });
     const auto arrived = [&] {
         std::map<std::string, int> seen;
         for (const std::string& body : receiver.bodies()) {
