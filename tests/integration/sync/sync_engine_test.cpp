@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -103,13 +102,7 @@ TEST_F(SyncEngineTest, NoConfigurationsEndsTheRunWithoutAHandBack) {
 
 // The log lines of a run carry the time of the engine's clock, not the system's.
 TEST_F(SyncEngineTest, TheRunsClockStampsItsLogLines) {
-    std::tm noon{};
-    noon.tm_year = 2024 - 1900;
-    noon.tm_mon = 3;
-    noon.tm_mday = 30;
-    noon.tm_hour = 12;
-    noon.tm_isdst = -1;
-    const std::time_t when = std::mktime(&noon);
+    const std::time_t when = test::local_noon({2024, 4, 30});
     Recorder recorder;
     auto engine = recorder.engine(Json::object(), {});
     engine->set_clock([when] { return when; });

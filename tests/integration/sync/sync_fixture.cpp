@@ -1,5 +1,6 @@
 #include "sync_fixture.h"
 
+#include <ctime>
 #include <stdexcept>
 
 #include "config/protection.h"
@@ -38,6 +39,16 @@ config::Json db_config() {
                         {"user", mlvutil::encrypt_value(service_env("MLV_TEST_MYSQL_USER"))},
                         {"password", mlvutil::encrypt_value(service_env("MLV_TEST_MYSQL_PASSWORD"))},
                         {"database", service_env("MLV_TEST_MYSQL_DATABASE")}};
+}
+
+std::time_t local_noon(engine::Date date) {
+    std::tm local{};
+    local.tm_year = date.year - 1900;
+    local.tm_mon = date.month - 1;
+    local.tm_mday = date.day;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
 }
 
 }  // namespace mlv::test

@@ -2,11 +2,13 @@
 // Shared by the sync integration tests: one configuration folder for the process
 // (MARLEVO_CONFIG_DIR is read once), a loopback receiver, and the test MariaDB.
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "config/json_file.h"
+#include "engine/values/value.h"
 #include "support/recording_http_server.h"
 #include "support/test_mariadb.h"
 
@@ -30,5 +32,8 @@ private:
 
 // "MySQL" record for the test MariaDB, user and password protected.
 config::Json db_config();
+
+// Noon of a local date, for an engine's wall clock.
+std::time_t local_noon(engine::Date date);
 
 }  // namespace mlv::test

@@ -8,7 +8,6 @@
 #endif
 
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -29,18 +28,8 @@ namespace {
 
 using config::Json;
 using test::execute_sql;
+using test::local_noon;
 using test::Receiver;
-
-// Noon of a local date, as the runs' wall clock reads it.
-std::time_t local_noon(Date date) {
-    std::tm local{};
-    local.tm_year = date.year - 1900;
-    local.tm_mon = date.month - 1;
-    local.tm_mday = date.day;
-    local.tm_hour = 12;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
 
 // What the application does with the engine: the getter returns the saved state, and
 // every hand-back is merged into it.
