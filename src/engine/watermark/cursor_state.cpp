@@ -31,6 +31,15 @@ std::string cursor_part(const Row& row, const std::string& column) {
     return std::to_string(value->index()) + ':' + (bytes != nullptr ? bytes->data : text_form(*value));
 }
 
+// Takes one count of `row`'s fingerprint; false when none is left, so identical rows
+// count once each.
+bool take_one(std::map<std::string, long long>& counts, const Row& row) {
+    const auto found = counts.find(row_fingerprint(row));
+    if (found == counts.end() || found->second <= 0) return false;
+    --found->second;
+    return true;
+}
+
 std::map<std::string, long long> fingerprint_counts(const Rows& rows) {
     std::map<std::string, long long> counts;
     for (const Row& row : rows) ++counts[row_fingerprint(row)];
@@ -89,40 +98,26 @@ Rows rows_without(Rows rows, const Rows& removed, const std::string& column) {
     Rows kept;
     kept.reserve(rows.size());
     for (Row& row : rows) {
-        if (parts.contains(cursor_part(row, column))) {
-            const auto found = fingerprints.find(row_fingerprint(row));
-            if (found != fingerprints.end() && found->second > 0) {
-                --found->second;
-                continue;
-            }
-        }
+        if (parts.contains(cursor_part(row, column)) && take_one(fingerprints, row)) continue;
         kept.push_back(std::move(row));
     }
     return kept;
 }
 
-Rows rows_without(const Rows& rows, std::map<std::string, long long> fingerprints) {
-    if (fingerprints.empty()) return rows;
+Rows undelivered_rows(const Rows& rows, const CursorState& cursor) {
+    if (cursor.delivered.empty()) return rows;
+    auto fingerprints = cursor.delivered;
     Rows kept;
     for (const Row& row : rows) {
-        const auto found = fingerprints.find(row_fingerprint(row));
-        if (found != fingerprints.end() && found->second > 0) {
-            --found->second;
-            continue;
-        }
-        kept.push_back(row);
+        if (!take_one(fingerprints, row)) kept.push_back(row);
     }
     return kept;
 }
 
-Rows undelivered_rows(const Rows& rows, const CursorState& cursor) { return rows_without(rows, cursor.delivered); }
-
 bool has_undelivered(const Rows& rows, const CursorState& cursor) {
     auto fingerprints = cursor.delivered;
     for (const Row& row : rows) {
-        const auto found = fingerprints.find(row_fingerprint(row));
-        if (found == fingerprints.end() || found->second == 0) return true;
-        --found->second;
+        if (!take_one(fingerprints, row)) return true;
     }
     return false;
 }

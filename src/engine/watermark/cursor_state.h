@@ -38,10 +38,6 @@ const Value* column_value(const Row& row, const std::string& column);
 // cursor, the largest the database knows. Null when none has.
 const Value* last_cursor_value(const Rows& rows, const std::string& column);
 
-// `rows` without one row for each counted fingerprint, so identical source rows
-// still count once each.
-Rows rows_without(const Rows& rows, std::map<std::string, long long> fingerprints);
-
 // `rows` without one row for each identical row of `removed`, whose rows all share a
 // cursor value; rows with another cursor value are kept without a fingerprint.
 Rows rows_without(Rows rows, const Rows& removed, const std::string& column);
