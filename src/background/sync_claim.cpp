@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "config/config_dir.h"
-#include "config/temp_files.h"
+#include "platform/file_writes.h"
 
 namespace mlv::background {
 
@@ -13,7 +13,7 @@ SyncClaim claim_sync() {
         auto taken = platform::SyncLock::try_take(config::config_file("sync.lock"));
         if (auto* lock = std::get_if<std::unique_ptr<platform::SyncLock>>(&taken)) {
             // The syncing process writes most; it clears what a killed process left half saved.
-            config::remove_abandoned_temp_files(config::get_config_dir());
+            platform::remove_abandoned_temp_files(config::get_config_dir());
             return {std::move(*lock), {}};
         }
         const std::string& holder = std::get<std::string>(taken);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/sync_lock.h"
+#include "platform/file_lock.h"
 
 namespace mlv::background {
 

@@ -1,12 +1,14 @@
 #include "config/config_dir.h"
 
+#include <exception>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
-#include "config/os.h"
+#include "platform/environment.h"
+#include "platform/executable_path.h"
 
 namespace mlv::config {
 namespace {
@@ -15,14 +17,13 @@ namespace fs = std::filesystem;
 
 constexpr const char* override_variable = "MARLEVO_CONFIG_DIR";
 
-// A program run from its build tree sits in <build>/bin beside the build's
-// CMakeCache.txt; an installed program has none.
-bool runs_from_build_tree(const fs::path& executable) {
-    if (executable.empty()) {
-        return false;
+// Empty when the system cannot tell: the folder then follows the installed rule.
+fs::path own_executable() {
+    try {
+        return platform::executable_path();
+    } catch (const std::exception&) {
+        return {};
     }
-    std::error_code error;
-    return fs::is_regular_file(executable.parent_path().parent_path() / "CMakeCache.txt", error);
 }
 
 void create_folder(const fs::path& folder) {
@@ -41,13 +42,13 @@ const fs::path& get_config_dir() {
     // value; map nodes never move, so the references handed out stay valid.
     static std::mutex mutex;
     static std::map<std::string, fs::path> located;
-    const auto chosen = os::env_path(override_variable);
+    const auto chosen = platform::env_path(override_variable);
     const std::string key = chosen ? chosen->string() : std::string();
     std::lock_guard lock(mutex);
     if (const auto found = located.find(key); found != located.end()) {
         return found->second;
     }
-    fs::path folder = choose_config_dir(chosen, os::executable_path(), os::env_path("ProgramData"));
+    fs::path folder = choose_config_dir(chosen, own_executable(), platform::env_path("ProgramData"));
     create_folder(folder);
     return located.emplace(key, std::move(folder)).first->second;
 }
@@ -61,10 +62,10 @@ fs::path choose_config_dir(const std::optional<fs::path>& chosen, const fs::path
     if (chosen) {
         return fs::absolute(*chosen);
     }
-    if (runs_from_build_tree(executable)) {
+    if (platform::runs_from_build_tree(executable)) {
         return executable.parent_path() / ".vari_dizu_vuv";
     }
-    return program_data.value_or(os::default_data_root()) / "MarlevoSync";
+    return program_data.value_or(platform::default_data_root()) / "MarlevoSync";
 }
 
 }  // namespace mlv::config

@@ -1,12 +1,12 @@
 #include <cstdio>
 
 #include "config/records.h"
-#include "config/secure_random.h"
+#include "platform/secure_random.h"
 
 namespace mlv::config {
 
 std::string new_config_id() {
-    std::string bytes = random_bytes(16);
+    std::string bytes = platform::random_bytes(16);
     bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);  // version 4
     bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);  // RFC 4122 variant
     std::string id;

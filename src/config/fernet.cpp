@@ -9,7 +9,7 @@
 #include <openssl/hmac.h>
 
 #include "config/base64url.h"
-#include "config/secure_random.h"
+#include "platform/secure_random.h"
 
 namespace mlv::config::fernet {
 namespace {
@@ -77,10 +77,10 @@ std::uint64_t now() {
 
 }  // namespace
 
-std::string generate_key() { return base64url_encode(random_bytes(key_size)); }
+std::string generate_key() { return base64url_encode(platform::random_bytes(key_size)); }
 
 std::string encrypt(std::string_view key, std::string_view plaintext) {
-    return encrypt_with(key, plaintext, now(), random_bytes(iv_size));
+    return encrypt_with(key, plaintext, now(), platform::random_bytes(iv_size));
 }
 
 std::string encrypt_with(std::string_view key, std::string_view plaintext, std::uint64_t timestamp,

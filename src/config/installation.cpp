@@ -10,8 +10,8 @@
 
 #include "config/config_dir.h"
 #include "config/json_file.h"
-#include "config/secure_random.h"
 #include "config/setup_lock.h"
+#include "platform/secure_random.h"
 
 namespace mlv::config {
 namespace {
@@ -139,7 +139,7 @@ std::string generate_passphrase() {
     constexpr auto limit = static_cast<unsigned char>(256 - 256 % passphrase_alphabet.size());
     std::string passphrase;
     while (passphrase.size() < passphrase_length) {
-        for (const char byte : random_bytes(passphrase_length)) {
+        for (const char byte : platform::random_bytes(passphrase_length)) {
             const auto value = static_cast<unsigned char>(byte);
             if (value < limit && passphrase.size() < passphrase_length) {
                 passphrase += passphrase_alphabet[value % passphrase_alphabet.size()];

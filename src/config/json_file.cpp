@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "config/float_text.h"
-#include "config/os.h"
 #include "config/stored_file_damage.h"
+#include "platform/file_writes.h"
 
 namespace mlv::config {
 namespace {
@@ -26,14 +26,14 @@ constexpr std::string_view indent_unit = "  ";
 constexpr std::array<std::string_view, 4> secret_files = {"db_config.json", "installation.json", "key.dat",
                                                           "api_config.json"};
 
-os::FileAccess access_for(const fs::path& path) {
+platform::FileAccess access_for(const fs::path& path) {
     const std::string name = path.filename().string();
     for (const std::string_view secret : secret_files) {
         if (name == secret) {
-            return os::FileAccess::owner_only;
+            return platform::FileAccess::owner_only;
         }
     }
-    return os::FileAccess::shared;
+    return platform::FileAccess::shared;
 }
 
 // Scalars other than floating numbers in nlohmann's own text, with every
@@ -190,7 +190,7 @@ Json load_json(const fs::path& path, const Json& fallback) {
 std::string dump_stored_json(const Json& value) {
     std::string text;
     try {
-        write_value(text, value, 0, os::line_ending());
+        write_value(text, value, 0, platform::line_ending());
     } catch (const Json::exception& e) {
         throw std::runtime_error(std::string("Cannot write JSON text: ") + e.what());
     }
@@ -207,12 +207,12 @@ void save_json(const fs::path& path, const Json& value) {
         throw std::runtime_error("Cannot create the folder " + path.parent_path().string() + ": " + error.message());
     }
     keep_damaged_before_replace(path);
-    os::write_replacing(path, text, access_for(path));
+    platform::write_replacing(path, text, access_for(path));
 }
 
 void restrict_secret_files(const fs::path& folder) {
     for (const std::string_view secret : secret_files) {
-        os::restrict_to_owner(folder / fs::path(secret));
+        platform::restrict_to_owner(folder / fs::path(secret));
     }
 }
 

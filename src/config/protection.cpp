@@ -18,9 +18,9 @@
 #include "config/config_dir.h"
 #include "config/fernet.h"
 #include "config/installation.h"
-#include "config/os.h"
-#include "config/secure_random.h"
 #include "config/setup_lock.h"
+#include "platform/file_writes.h"
+#include "platform/secure_random.h"
 
 namespace mlvutil {
 namespace {
@@ -136,10 +136,10 @@ OpenedKey& opened_key() {
 }
 
 std::string create_key_file(const fs::path& path, const std::string& pass) {
-    const std::string salt = mlv::config::random_bytes(salt_size);
+    const std::string salt = mlv::platform::random_bytes(salt_size);
     const std::string data_key = mlv::config::fernet::generate_key();
     const std::string content = salt + mlv::config::fernet::encrypt(derive_key(pass, salt), data_key);
-    if (mlv::config::os::write_if_absent(path, content, mlv::config::os::FileAccess::owner_only)) {
+    if (mlv::platform::write_if_absent(path, content, mlv::platform::FileAccess::owner_only)) {
         opened_key().keep(content, pass, data_key);
         return data_key;
     }

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "config/os.h"
+#include "platform/file_lock.h"
 
 namespace mlv::config {
 
@@ -17,7 +17,7 @@ public:
 
 private:
     std::unique_lock<std::mutex> thread_lock_;
-    os::FileLock process_lock_;
+    platform::FileLock process_lock_;
 };
 
 }  // namespace mlv::config

@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "config/filter_merge.h"
-#include "config/os.h"
 #include "config/records.h"
 #include "config/stored_file_damage.h"
+#include "platform/file_lock.h"
 
 namespace mlv::config {
 namespace {
@@ -27,7 +27,9 @@ bool ids_kept(const Json& read, const Json& stored) {
     return true;
 }
 
-os::FileLock write_lock(const std::filesystem::path& file) { return os::FileLock(file.parent_path() / "write.lock"); }
+platform::FileLock write_lock(const std::filesystem::path& file) {
+    return platform::FileLock(file.parent_path() / "write.lock");
+}
 
 }  // namespace
 
@@ -78,7 +80,7 @@ void SharedApiConfigs::remember(const Json& stored) {
 }
 
 std::vector<Json> SharedApiConfigs::load() {
-    const os::FileLock lock = write_lock(path_);
+    const platform::FileLock lock = write_lock(path_);
     Read read = this->read();
     if (!read.stored) {
         // Shown as empty; a save then replaces the broken text that was seen.
@@ -91,7 +93,7 @@ std::vector<Json> SharedApiConfigs::load() {
 }
 
 std::optional<std::vector<Json>> SharedApiConfigs::refresh(const std::vector<Json>& mine) {
-    const os::FileLock lock = write_lock(path_);
+    const platform::FileLock lock = write_lock(path_);
     const Read read = this->read();
     // A file broken since it was last seen is read again once it is whole.
     if (read.text == seen_ || !read.stored) return std::nullopt;
@@ -101,7 +103,7 @@ std::optional<std::vector<Json>> SharedApiConfigs::refresh(const std::vector<Jso
 }
 
 std::vector<Json> SharedApiConfigs::save(const std::vector<Json>& mine) {
-    const os::FileLock lock = write_lock(path_);
+    const platform::FileLock lock = write_lock(path_);
     const Read read = this->read();
     if (!read.stored && read.text != seen_) {
         throw std::runtime_error(path_.string() + " holds text that is not JSON; it is left as it is");

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "config/json_file.h"
-#include "config/os.h"
 #include "config/sync_log.h"
 #include "config/wall_clock.h"
+#include "platform/environment.h"
 
 namespace mlv::config {
 namespace {
@@ -51,7 +51,7 @@ void report(const std::string& message, const std::function<void(const std::stri
 }
 
 std::string stamp_now() {
-    const std::tm local = os::local_time(std::time(nullptr));
+    const std::tm local = platform::local_time(std::time(nullptr));
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);

@@ -8,7 +8,8 @@
 
 #include "config/config_dir.h"
 #include "config/installation.h"
-#include "config/os.h"
+#include "platform/environment.h"
+#include "platform/file_writes.h"
 
 namespace mlv::config {
 
@@ -16,7 +17,7 @@ std::string log_entry(std::string_view message, const std::tm& when) {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d %02d:%02d:%02d] ", when.tm_year + 1900, when.tm_mon + 1,
                   when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
-    const std::string_view eol = os::line_ending();
+    const std::string_view eol = platform::line_ending();
     std::string entry = stamp;
     // Each line of the message, whether it ended in LF or CR LF, ends in the
     // platform's line ending.
@@ -69,18 +70,18 @@ void append_log(std::string_view message, std::time_t when) {
     const InstallationSettings settings = read_installation_settings();
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    const std::string entry = log_entry(message, os::local_time(when));
+    const std::string entry = log_entry(message, platform::local_time(when));
     const auto log = config_file("sync.log");
     rotate_if_full(log, entry.size(), settings);
     try {
-        os::append(log, entry, os::FileAccess::owner_only);
+        platform::append(log, entry, platform::FileAccess::owner_only);
     } catch (const std::exception&) {
         // The folder is created only when it went missing; doing so before every line
         // would cost each one a look-up.
         std::error_code ignored;
         if (fs::is_directory(log.parent_path(), ignored)) throw;
         ensure_dirs();
-        os::append(log, entry, os::FileAccess::owner_only);
+        platform::append(log, entry, platform::FileAccess::owner_only);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <variant>
 
-#include "config/os.h"
+#include "platform/environment.h"
 
 namespace mlv::config {
 namespace {
@@ -112,7 +112,7 @@ std::optional<Clock::time_point> parse_utc_stamp(const std::string& text) {
 }
 
 std::string local_date(Clock::time_point when) {
-    const std::tm local = os::local_time(Clock::to_time_t(when));
+    const std::tm local = platform::local_time(Clock::to_time_t(when));
     char text[48];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     return text;

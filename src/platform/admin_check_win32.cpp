@@ -10,7 +10,7 @@ namespace mlvutil {
 
 // Reads the process token directly rather than asking a "whoami" found on the search
 // path, which anyone able to write the current folder could replace.
-bool is_admin() {
+bool is_admin(const AccountRules&) {
     try {
         HANDLE raw = nullptr;
         if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) {

@@ -5,10 +5,10 @@
 #include <optional>
 #include <sstream>
 
-#include "config/os.h"
 #include "platform/autostart.h"
 #include "platform/autostart_results.h"
 #include "platform/desktop_entry.h"
+#include "platform/file_writes.h"
 #include "platform/launch_target.h"
 
 namespace fs = std::filesystem;
@@ -50,9 +50,9 @@ AutostartResult set_autostart(bool enable, const std::string& name) {
         if (enable) {
             fs::create_directories(*dir);
             // Replaced whole, so a session starting meanwhile never reads half an entry.
-            mlv::config::os::write_replacing(entry_path(*dir, name),
-                                             mlv::platform::autostart_entry_text(name, get_launch_target()),
-                                             mlv::config::os::FileAccess::shared);
+            mlv::platform::write_replacing(entry_path(*dir, name),
+                                           mlv::platform::autostart_entry_text(name, get_launch_target()),
+                                           mlv::platform::FileAccess::shared);
         } else {
             fs::remove(entry_path(*dir, name));
         }

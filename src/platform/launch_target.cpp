@@ -1,21 +1,8 @@
 #include "platform/launch_target.h"
 
-#include <system_error>
-
 #include "platform/executable_path.h"
 
 namespace mlv::platform {
-
-namespace {
-
-// The configuration folder's rule: a program run from its build tree sits in
-// <build>/bin beside <build>/CMakeCache.txt.
-bool runs_from_build_tree(const std::filesystem::path& executable) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(executable.parent_path().parent_path() / "CMakeCache.txt", error);
-}
-
-}  // namespace
 
 // A build-tree run is a developer's: it starts headless at logon.
 std::string launch_target_for(const std::filesystem::path& executable, bool build_tree) {

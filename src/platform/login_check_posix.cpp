@@ -7,7 +7,6 @@
 #include <exception>
 #include <iostream>
 
-#include "config/installation.h"
 #include "platform/account_groups.h"
 
 namespace {
@@ -94,16 +93,15 @@ namespace mlvutil {
 
 // The password is handed to PAM by pointer: no copy of it is made here.
 LoginOutcome verify_windows_login(const std::string& username, const std::string& password,
-                                  const std::string& /*domain*/) {
+                                  const std::string& /*domain*/, const AccountRules& rules) {
     try {
-        const auto settings = mlv::config::read_installation_settings();
         const pam_conv conversation{&answer_password, const_cast<char*>(password.c_str())};
-        PamTransaction transaction(settings.pam_service.c_str(), username.c_str(), &conversation);
+        PamTransaction transaction(rules.pam_service.c_str(), username.c_str(), &conversation);
         if (!transaction.login()) {
             std::cout << "[AUTH ERROR] " << transaction.error_text() << std::endl;
             return LoginOutcome::invalid_credentials;
         }
-        return mlv::platform::account_in_group_or_root(transaction.user(), settings.admin_group)
+        return mlv::platform::account_in_group_or_root(transaction.user(), rules.admin_group)
                    ? LoginOutcome::administrator
                    : LoginOutcome::not_administrator;
     } catch (const std::exception& error) {

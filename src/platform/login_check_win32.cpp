@@ -26,7 +26,8 @@ mlv::platform::UniqueHandle log_on(const std::string& username, const std::strin
 
 }  // namespace
 
-LoginOutcome verify_windows_login(const std::string& username, const std::string& password, const std::string& domain) {
+LoginOutcome verify_windows_login(const std::string& username, const std::string& password, const std::string& domain,
+                                  const AccountRules&) {
     mlv::platform::UniqueHandle token;
     try {
         token = log_on(username, password, domain);

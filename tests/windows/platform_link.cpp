@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
     if (argc < 4) {
         return 0;
     }
-    const bool admin = mlvutil::is_admin();
-    const auto outcome = mlvutil::verify_windows_login(argv[1], argv[2], argv[3]);
+    const bool admin = mlvutil::is_admin({});
+    const auto outcome = mlvutil::verify_windows_login(argv[1], argv[2], argv[3], {});
     const auto result = mlvutil::set_autostart(admin);
     return static_cast<int>(outcome) + result.success + mlvutil::autostart_enabled() +
            static_cast<int>(mlvutil::get_launch_target().size());

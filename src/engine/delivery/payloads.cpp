@@ -5,11 +5,11 @@
 #include <string_view>
 #include <variant>
 
-#include "config/os.h"
 #include "config/record_fields.h"
 #include "engine/text/blanks.h"
 #include "engine/values/text_form.h"
 #include "engine/watermark/cursor_state.h"
+#include "platform/environment.h"
 
 namespace mlv::engine {
 namespace {
@@ -52,7 +52,7 @@ Value field_value(const FieldRule& rule, const Row& row) {
 }
 
 std::string local_time_text(std::time_t when) {
-    const std::tm local = config::os::local_time(when);
+    const std::tm local = platform::local_time(when);
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
     return buffer;

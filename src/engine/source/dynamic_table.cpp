@@ -8,11 +8,11 @@
 #include <functional>
 #include <string_view>
 
-#include "config/os.h"
 #include "config/record_fields.h"
 #include "config/wall_clock.h"
 #include "engine/source/utf8_slice.h"
 #include "engine/text/blanks.h"
+#include "platform/environment.h"
 
 namespace mlv::engine {
 namespace {
@@ -116,7 +116,7 @@ ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, 
 }
 
 Date local_date(std::time_t when) {
-    const std::tm local = config::os::local_time(when);
+    const std::tm local = platform::local_time(when);
     return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 

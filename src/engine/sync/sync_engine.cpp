@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "config/installation.h"
-#include "config/os.h"
 #include "config/record_fields.h"
 #include "config/sync_log.h"
 #include "engine/connectivity/has_internet.h"
@@ -26,6 +25,7 @@
 #include "engine/watermark/cursor_state.h"
 #include "engine/watermark/last_run_filters.h"
 #include "engine/watermark/table_watermarks.h"
+#include "platform/environment.h"
 
 namespace mlv::engine {
 namespace {
@@ -60,7 +60,7 @@ std::string pause_key(const Json& api_conf) {
 
 // HH:MM:SS of the local time
 std::string clock_time(std::time_t when) {
-    const std::tm local = config::os::local_time(when);
+    const std::tm local = platform::local_time(when);
     char buffer[16];
     std::strftime(buffer, sizeof buffer, "%H:%M:%S", &local);
     return buffer;

@@ -15,8 +15,8 @@
 
 #include "config/config_dir.h"
 #include "config/json_file.h"
-#include "config/temp_files.h"
 #include "config_folder.h"
+#include "platform/file_writes.h"
 
 namespace {
 
@@ -64,13 +64,13 @@ std::set<std::string> names(const fs::path& dir) {
 }
 
 TEST_F(TempFiles, NamesTellTemporaryFilesFromOthers) {
-    const std::string made = mlv::config::temp_file_name("api_config.json");
-    EXPECT_TRUE(mlv::config::is_temp_file_name(made)) << made;
-    EXPECT_NE(made, mlv::config::temp_file_name("api_config.json"));
+    const std::string made = mlv::platform::temp_file_name("api_config.json");
+    EXPECT_TRUE(mlv::platform::is_temp_file_name(made)) << made;
+    EXPECT_NE(made, mlv::platform::temp_file_name("api_config.json"));
     for (const char* other : {"api_config.json", "notes.tmp", ".api_config.json.tmp", "..0123456789ab.tmp",
                               ".api_config.json.0123456789AB.tmp", ".api_config.json.0123456789a.tmp",
                               ".api_config.json-0123456789ab.tmp", ".api_config.json.0123456789ab.tmp.bak"}) {
-        EXPECT_FALSE(mlv::config::is_temp_file_name(other)) << other;
+        EXPECT_FALSE(mlv::platform::is_temp_file_name(other)) << other;
     }
 }
 
@@ -85,17 +85,17 @@ TEST_F(TempFiles, AbandonedOnesGoAndThoseOfALiveWriterStay) {
     write("api_config.json", "[]");
     LockingProcess writer(file(held));
 
-    EXPECT_EQ(mlv::config::remove_abandoned_temp_files(dir_), 1u);
+    EXPECT_EQ(mlv::platform::remove_abandoned_temp_files(dir_), 1u);
     EXPECT_EQ(names(dir_), (std::set<std::string>{held, just_made, "notes.tmp", "api_config.json"}));
 
     writer.kill();
-    EXPECT_EQ(mlv::config::remove_abandoned_temp_files(dir_), 1u);
+    EXPECT_EQ(mlv::platform::remove_abandoned_temp_files(dir_), 1u);
     EXPECT_EQ(names(dir_), (std::set<std::string>{just_made, "notes.tmp", "api_config.json"}));
 
     // An empty one is left only while its writer may still be about to lock it.
     const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
     fs::last_write_time(file(just_made), old);
-    EXPECT_EQ(mlv::config::remove_abandoned_temp_files(dir_), 1u);
+    EXPECT_EQ(mlv::platform::remove_abandoned_temp_files(dir_), 1u);
     EXPECT_EQ(names(dir_), (std::set<std::string>{"notes.tmp", "api_config.json"}));
     EXPECT_EQ(read("api_config.json"), "[]");
 }
@@ -105,7 +105,7 @@ TEST_F(TempFiles, SavesNeverFailWhileAnotherThreadCleans) {
     std::atomic<bool> saving{true};
     std::size_t removed = 0;
     std::thread cleaner([&] {
-        while (saving) removed += mlv::config::remove_abandoned_temp_files(dir_);
+        while (saving) removed += mlv::platform::remove_abandoned_temp_files(dir_);
     });
     for (int round = 0; round < 300; ++round) {
         EXPECT_NO_THROW(mlv::config::save_json(mlv::config::config_file("api_config.json"), Json::array({round})));
@@ -118,7 +118,7 @@ TEST_F(TempFiles, SavesNeverFailWhileAnotherThreadCleans) {
 }
 
 TEST_F(TempFiles, AMissingFolderIsNoFailure) {
-    EXPECT_EQ(mlv::config::remove_abandoned_temp_files(dir_ / "missing"), 0u);
+    EXPECT_EQ(mlv::platform::remove_abandoned_temp_files(dir_ / "missing"), 0u);
 }
 
 }  // namespace

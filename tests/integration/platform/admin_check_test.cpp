@@ -18,7 +18,7 @@ TEST(IsAdmin, RootIsAnAdministrator) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "runs as root only";
     }
-    EXPECT_TRUE(mlvutil::is_admin());
+    EXPECT_TRUE(mlvutil::is_admin({"no-such-group", "login"}));
 }
 
 struct GroupCase {

@@ -15,11 +15,12 @@
 #include <string_view>
 #include <variant>
 
+#include "config/installation.h"
 #include "platform/admin_check.h"
 #include "platform/autostart.h"
+#include "platform/file_lock.h"
 #include "platform/launch_target.h"
 #include "platform/login_check.h"
-#include "platform/sync_lock.h"
 
 namespace {
 
@@ -43,6 +44,12 @@ bool become(const char* user, const char* extra_group) {
     return setgroups(count, groups) == 0 && setgid(account->pw_gid) == 0 && setuid(account->pw_uid) == 0;
 }
 
+// The installation's rules, as the window reads them before each check.
+mlvutil::AccountRules account_rules() {
+    const auto settings = mlv::config::read_installation_settings();
+    return {settings.admin_group, settings.pam_service};
+}
+
 int usage() {
     std::cerr << "usage: platform_probe login|is_admin|autostart|launch_target|sync_lock ...\n";
     return 2;
@@ -53,7 +60,7 @@ int usage() {
 int main(int argc, char** argv) {
     const std::string_view command = argc > 1 ? argv[1] : "";
     if (command == "login" && argc == 4) {
-        const auto outcome = mlvutil::verify_windows_login(argv[2], argv[3]);
+        const auto outcome = mlvutil::verify_windows_login(argv[2], argv[3], "", account_rules());
         std::cout << "outcome: " << outcome_names[static_cast<int>(outcome)] << "\n";
         return 0;
     }
@@ -62,7 +69,7 @@ int main(int argc, char** argv) {
             std::perror("cannot switch user");
             return 1;
         }
-        std::cout << "is_admin: " << (mlvutil::is_admin() ? "true" : "false") << "\n";
+        std::cout << "is_admin: " << (mlvutil::is_admin(account_rules()) ? "true" : "false") << "\n";
         return 0;
     }
     if (command == "autostart" && argc == 3) {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sync_lock.h"
+#include "platform/file_lock.h"
 #include "scratch_dir.h"
 #include "support/child_process.h"
 

@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "config/os.h"
 #include "config/sync_log.h"
+#include "platform/file_writes.h"
 
 namespace {
 
 std::string lines(const std::string& text) {
     std::string out;
     for (const char c : text) {
-        out += c == '\n' ? std::string(mlv::config::os::line_ending()) : std::string(1, c);
+        out += c == '\n' ? std::string(mlv::platform::line_ending()) : std::string(1, c);
     }
     return out;
 }

@@ -11,7 +11,7 @@
 
 #include "config/float_text.h"
 #include "config/json_file.h"
-#include "config/os.h"
+#include "platform/file_writes.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using mlv::config::Json;
 std::string lines(std::string text) {
     std::string out;
     for (const char c : text) {
-        out += c == '\n' ? std::string(mlv::config::os::line_ending()) : std::string(1, c);
+        out += c == '\n' ? std::string(mlv::platform::line_ending()) : std::string(1, c);
     }
     return out;
 }

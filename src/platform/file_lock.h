@@ -1,7 +1,6 @@
 #pragma once
-// The claim of one process to sync a configuration folder: an exclusive OS lock on a
-// file in it, released by the system when the process ends however it ends. The
-// holder writes its process id into the file so that others can name it.
+// Exclusive OS locks on a file, held between processes and released by the system
+// when the holder ends however it ends.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +10,21 @@
 
 namespace mlv::platform {
 
+// A lock taken by waiting for it (the file is created when missing), held until
+// destruction. Throws std::runtime_error when the file cannot be opened or locked.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    std::intptr_t handle_;
+};
+
+// The claim of one process to sync a configuration folder: the holder writes its
+// process id into the file so that others can name it.
 class SyncLock {
 public:
     ~SyncLock();

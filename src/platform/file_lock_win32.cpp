@@ -1,4 +1,4 @@
-#include "platform/sync_lock.h"
+#include "platform/file_lock.h"
 
 #include <stdexcept>
 
@@ -25,6 +25,29 @@ std::string read_holder(HANDLE file) {
 }
 
 }  // namespace
+
+FileLock::FileLock(const std::filesystem::path& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw failure("Cannot open the lock file", path, GetLastError());
+    }
+    OVERLAPPED whole{};
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+        const DWORD error = GetLastError();
+        CloseHandle(file);
+        throw failure("Cannot lock", path, error);
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+FileLock::~FileLock() {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    OVERLAPPED whole{};
+    UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+    CloseHandle(file);
+}
 
 SyncLock::~SyncLock() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
 

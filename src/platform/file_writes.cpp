@@ -1,12 +1,11 @@
-#include "config/temp_files.h"
+#include "platform/file_writes.h"
 
 #include <algorithm>
 #include <system_error>
 
-#include "config/os.h"
-#include "config/secure_random.h"
+#include "platform/secure_random.h"
 
-namespace mlv::config {
+namespace mlv::platform {
 namespace {
 
 constexpr std::size_t kRandomBytes = 6;
@@ -38,11 +37,11 @@ std::size_t remove_abandoned_temp_files(const std::filesystem::path& folder) {
          entry.increment(error)) {
         std::error_code kind_error;
         if (is_temp_file_name(entry->path().filename().string()) && entry->is_regular_file(kind_error) &&
-            os::remove_if_abandoned(entry->path())) {
+            remove_if_abandoned(entry->path())) {
             ++removed;
         }
     }
     return removed;
 }
 
-}  // namespace mlv::config
+}  // namespace mlv::platform

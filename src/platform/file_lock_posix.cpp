@@ -1,4 +1,4 @@
-#include "platform/sync_lock.h"
+#include "platform/file_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -24,6 +24,23 @@ std::string read_holder(int fd) {
 }
 
 }  // namespace
+
+FileLock::FileLock(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw failure("Cannot open the lock file", path, errno);
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            throw failure("Cannot lock", path, error);
+        }
+    }
+    handle_ = fd;
+}
+
+FileLock::~FileLock() { ::close(static_cast<int>(handle_)); }
 
 SyncLock::~SyncLock() { ::close(static_cast<int>(handle_)); }
 

@@ -1,31 +1,19 @@
 #pragma once
-// The few operating-system services the configuration library needs. One
-// implementation file per system (os_posix.cpp, os_win32.cpp), chosen by CMake.
+// Writing files so that a reader never sees half of one: the whole-file replace of
+// every save, the first writer's create, the append of a log, and the clean-up of
+// what a killed writer left behind.
 
-#include <cstdint>
-#include <ctime>
 #include <filesystem>
-#include <optional>
+#include <string>
 #include <string_view>
 
-namespace mlv::config::os {
+namespace mlv::platform {
 
 // The text line ending of the platform: LF, or CR LF on Windows.
 std::string_view line_ending();
 
-// The running program's own file; empty when the system cannot tell.
-std::filesystem::path executable_path();
-
-// The value of an environment variable as a path; nullopt when unset or empty.
-std::optional<std::filesystem::path> env_path(const char* name);
-
-// Where installed programs keep machine-wide data when ProgramData is not set.
-std::filesystem::path default_data_root();
-
-std::tm local_time(std::time_t when);
-
-// Who may read a file this library creates: the usual default, or (POSIX) the
-// owner only, for files that hold secrets.
+// Who may read a file written here: the usual default, or (POSIX) the owner only,
+// for files that hold secrets.
 enum class FileAccess { shared, owner_only };
 
 // Writes `bytes` to a temporary file beside `target`, flushes it to the disk,
@@ -45,6 +33,18 @@ inline constexpr long abandoned_temp_age_seconds = 60;
 // busy with it, or one that may be, keeps it.
 bool remove_if_abandoned(const std::filesystem::path& temp);
 
+// A fresh hidden name for a temporary file written beside the file `file_name`:
+// ".<file_name>.<12 hexadecimal digits>.tmp".
+std::string temp_file_name(const std::string& file_name);
+
+// Whether `name` has the form temp_file_name gives.
+bool is_temp_file_name(std::string_view name);
+
+// Removes the temporary files in `folder` whose writers were killed before their
+// rename; keeps those a live writer may still be busy with. Never throws: what
+// cannot be removed now is tried again at the next call. Returns how many went.
+std::size_t remove_abandoned_temp_files(const std::filesystem::path& folder);
+
 // Takes every access to an existing `target` away from all but its owner (POSIX);
 // a missing file is left missing. Throws std::runtime_error.
 void restrict_to_owner(const std::filesystem::path& target);
@@ -54,17 +54,4 @@ void restrict_to_owner(const std::filesystem::path& target);
 // rename the file while it is open. Throws std::runtime_error.
 void append(const std::filesystem::path& target, std::string_view bytes, FileAccess access);
 
-// An exclusive advisory lock on a file (created when missing), held between
-// processes until destruction.
-class FileLock {
-public:
-    explicit FileLock(const std::filesystem::path& path);
-    ~FileLock();
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    std::intptr_t handle_;
-};
-
-}  // namespace mlv::config::os
+}  // namespace mlv::platform

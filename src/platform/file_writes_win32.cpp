@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
-#include "config/os.h"
-#include "config/temp_files.h"
+#include "platform/file_writes.h"
 
-namespace mlv::config::os {
+namespace mlv::platform {
 namespace {
 
 std::runtime_error failure(const std::string& what, const std::filesystem::path& path, DWORD error) {
@@ -76,38 +74,6 @@ std::filesystem::path write_temp(const std::filesystem::path& target, std::strin
 }  // namespace
 
 std::string_view line_ending() { return "\r\n"; }
-
-std::filesystem::path executable_path() {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return std::filesystem::path(buffer);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-std::optional<std::filesystem::path> env_path(const char* name) {
-    const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
-    const wchar_t* value = ::_wgetenv(wide_name.c_str());
-    if (value == nullptr || *value == L'\0') {
-        return std::nullopt;
-    }
-    return std::filesystem::path(value);
-}
-
-std::filesystem::path default_data_root() { return "C:\\ProgramData"; }
-
-std::tm local_time(std::time_t when) {
-    std::tm local{};
-    ::localtime_s(&local, &when);
-    return local;
-}
 
 void write_replacing(const std::filesystem::path& target, std::string_view bytes, FileAccess) {
     const std::filesystem::path temp = write_temp(target, bytes);
@@ -176,27 +142,4 @@ bool remove_if_abandoned(const std::filesystem::path& temp) {
     return ::DeleteFileW(temp.c_str()) != 0;
 }
 
-FileLock::FileLock(const std::filesystem::path& path) {
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        throw failure("Cannot open the lock file", path, ::GetLastError());
-    }
-    OVERLAPPED whole{};
-    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-        const DWORD error = ::GetLastError();
-        ::CloseHandle(file);
-        throw failure("Cannot lock", path, error);
-    }
-    handle_ = reinterpret_cast<std::intptr_t>(file);
-}
-
-FileLock::~FileLock() {
-    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
-    OVERLAPPED whole{};
-    ::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
-    ::CloseHandle(file);
-}
-
-}  // namespace mlv::config::os
+}  // namespace mlv::platform

@@ -1,10 +1,10 @@
-#include "config/secure_random.h"
+#include "platform/secure_random.h"
 
 #include <stdexcept>
 
 #include <openssl/rand.h>
 
-namespace mlv::config {
+namespace mlv::platform {
 
 std::string random_bytes(std::size_t count) {
     std::string bytes(count, '\0');
@@ -25,4 +25,4 @@ std::string random_hex(std::size_t count) {
     return hex;
 }
 
-}  // namespace mlv::config
+}  // namespace mlv::platform

@@ -4,16 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
-#include "config/os.h"
-#include "config/temp_files.h"
+#include "platform/file_writes.h"
 
-namespace mlv::config::os {
+namespace mlv::platform {
 namespace {
 
 std::runtime_error failure(const std::string& what, const std::filesystem::path& path, int error) {
@@ -108,28 +106,6 @@ void sync_folder(const std::filesystem::path& target) {
 
 std::string_view line_ending() { return "\n"; }
 
-std::filesystem::path executable_path() {
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : path;
-}
-
-std::optional<std::filesystem::path> env_path(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') {
-        return std::nullopt;
-    }
-    return std::filesystem::path(value);
-}
-
-std::filesystem::path default_data_root() { return "/var/lib"; }
-
-std::tm local_time(std::time_t when) {
-    std::tm local{};
-    ::localtime_r(&when, &local);
-    return local;
-}
-
 void write_replacing(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {
     const TempFile temp = write_temp(target, bytes, access);
     if (::rename(temp.path().c_str(), target.c_str()) != 0) {
@@ -206,21 +182,4 @@ bool remove_if_abandoned(const std::filesystem::path& temp) {
     return removed;
 }
 
-FileLock::FileLock(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        throw failure("Cannot open the lock file", path, errno);
-    }
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            const int error = errno;
-            ::close(fd);
-            throw failure("Cannot lock", path, error);
-        }
-    }
-    handle_ = fd;
-}
-
-FileLock::~FileLock() { ::close(static_cast<int>(handle_)); }
-
-}  // namespace mlv::config::os
+}  // namespace mlv::platform
