@@ -1,6 +1,5 @@
 #include "config/stored_file_damage.h"
 
-#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -12,7 +11,6 @@
 #include "config/json_file.h"
 #include "config/sync_log.h"
 #include "config/wall_clock.h"
-#include "platform/environment.h"
 
 namespace mlv::config {
 namespace {
@@ -50,13 +48,7 @@ void report(const std::string& message, const std::function<void(const std::stri
     reporting = false;
 }
 
-std::string stamp_now() {
-    const std::tm local = platform::local_time(std::time(nullptr));
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return stamp;
-}
+std::string stamp_now() { return local_time_text(system_time(), "%Y%m%d-%H%M%S"); }
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <variant>
 
-#include "platform/environment.h"
+#include "config/wall_clock.h"
 
 namespace mlv::config {
 namespace {
@@ -111,11 +111,6 @@ std::optional<Clock::time_point> parse_utc_stamp(const std::string& text) {
     return sys_days{date} + hours{h} + minutes{mi} + seconds{s};
 }
 
-std::string local_date(Clock::time_point when) {
-    const std::tm local = platform::local_time(Clock::to_time_t(when));
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    return text;
-}
+std::string local_date(Clock::time_point when) { return local_time_text(Clock::to_time_t(when), "%Y-%m-%d"); }
 
 }  // namespace mlv::config

@@ -6,10 +6,10 @@
 #include <variant>
 
 #include "config/record_fields.h"
+#include "config/wall_clock.h"
 #include "engine/text/blanks.h"
 #include "engine/values/text_form.h"
 #include "engine/watermark/cursor_state.h"
-#include "platform/environment.h"
 
 namespace mlv::engine {
 namespace {
@@ -51,13 +51,6 @@ Value field_value(const FieldRule& rule, const Row& row) {
     return value == nullptr ? Value{Null{}} : payload_value(*value);
 }
 
-std::string local_time_text(std::time_t when) {
-    const std::tm local = platform::local_time(when);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
-    return buffer;
-}
-
 }  // namespace
 
 std::vector<Payload> _build_payloads(const Rows& rows, const Json& map_conf, Logger& logger,
@@ -73,8 +66,8 @@ std::vector<Payload> _build_payloads(const Rows& rows, const Json& map_conf, Log
         payload.reserve(rules.size());
         for (const FieldRule& rule : rules) payload.emplace_back(rule.field, field_value(rule, row));
     }
-    logger.log("[" + local_time_text(clock()) + "] Built " + std::to_string(payloads.size()) +
-               " payloads with datetime conversion.");
+    logger.log("[" + config::local_time_text(clock(), "%Y-%m-%d %H:%M:%S") + "] Built " +
+               std::to_string(payloads.size()) + " payloads with datetime conversion.");
     return payloads;
 }
 

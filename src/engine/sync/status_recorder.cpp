@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "config/installation.h"
-#include "platform/environment.h"
+#include "config/wall_clock.h"
 
 namespace mlv::engine {
 namespace {
@@ -17,10 +17,7 @@ constexpr const char* outcome_names[] = {config::outcome_success, config::outcom
 
 // "2026-12-17 11:30" in local time, for messages
 std::string local_minute(config::Clock::time_point when) {
-    const std::tm local = platform::local_time(config::Clock::to_time_t(when));
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
+    return config::local_time_text(config::Clock::to_time_t(when), "%Y-%m-%d %H:%M");
 }
 
 std::string named(const ConfigOutcome& outcome) {

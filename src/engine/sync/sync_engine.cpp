@@ -11,6 +11,7 @@
 #include "config/installation.h"
 #include "config/record_fields.h"
 #include "config/sync_log.h"
+#include "config/wall_clock.h"
 #include "engine/connectivity/has_internet.h"
 #include "engine/delivery/delivery_failures.h"
 #include "engine/delivery/delivery_limits.h"
@@ -25,7 +26,6 @@
 #include "engine/watermark/cursor_state.h"
 #include "engine/watermark/last_run_filters.h"
 #include "engine/watermark/table_watermarks.h"
-#include "platform/environment.h"
 
 namespace mlv::engine {
 namespace {
@@ -56,14 +56,6 @@ std::string describe(const Json& api_conf, std::size_t position, std::size_t cou
 std::string pause_key(const Json& api_conf) {
     const auto id = api_conf.find("_id");
     return (id == api_conf.end() ? std::string() : config::value_text(*id)) + '\n' + stored_url(api_conf);
-}
-
-// HH:MM:SS of the local time
-std::string clock_time(std::time_t when) {
-    const std::tm local = platform::local_time(when);
-    char buffer[16];
-    std::strftime(buffer, sizeof buffer, "%H:%M:%S", &local);
-    return buffer;
 }
 
 }  // namespace
@@ -171,7 +163,7 @@ bool SyncEngine::_paused(const Json& api_conf, const std::string& position) {
 
 void SyncEngine::_pause(const Json& api_conf, long asked_seconds, long wait_seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
-    const std::string local_time = clock_time(clock_() + wait_seconds);
+    const std::string local_time = config::local_time_text(clock_() + wait_seconds, "%H:%M:%S");
     {
         const std::lock_guard lock(pause_mutex_);
         pauses_[pause_key(api_conf)] = Pause{until, local_time};
