@@ -10,7 +10,6 @@
 #include <string>
 
 #include "config/json_file.h"
-#include "engine/source/row_limit.h"
 #include "engine/source/source_choice.h"
 #include "engine/source/statement.h"
 #include "fuzz_support.h"

@@ -8,7 +8,7 @@
 #include "config/installation.h"
 #include "config/json_file.h"
 #include "config/records.h"
-#include "engine/source/dynamic_table.h"
+#include "engine/source/source_choice.h"
 #include "engine/sync/preview.h"
 #include "engine/values/whole_number.h"
 

@@ -5,7 +5,6 @@
 #include "config/record_fields.h"
 #include "engine/source/mysql_connection.h"
 #include "engine/source/odbc_connection.h"
-#include "engine/source/odbc_connection_string.h"
 
 namespace mlv::editors {
 namespace {

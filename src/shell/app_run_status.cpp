@@ -5,7 +5,7 @@
 #include "config/installation.h"
 #include "config/protection.h"
 #include "editors/db_details_tab.h"
-#include "engine/source/dynamic_table.h"
+#include "engine/source/source_choice.h"
 #include "engine/sync/preview.h"
 #include "shell/app.h"
 #include "shell/tray.h"

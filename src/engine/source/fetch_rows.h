@@ -1,12 +1,24 @@
 #pragma once
-// The row source: the rows of one API sync configuration for one run.
+// The row source: opening the configured database and reading the rows of one API
+// sync configuration for one run.
+
+#include <memory>
 
 #include "config/installation.h"
 #include "config/json_file.h"
 #include "engine/logger.h"
+#include "engine/source/connection.h"
 #include "engine/values/value.h"
 
 namespace mlv::engine {
+
+// Unprotects user and password of a copy of `db_conf` and connects: "MySQL"
+// through Connector/C, "SQL Server" through ODBC, with the installation's connect
+// and query time-outs. Logs a stored port that is not a whole number (MySQL then
+// uses 3306). Throws std::runtime_error ("Unsupported DB type", or the client's
+// message). The caller owns, and so closes, the connection.
+std::unique_ptr<Connection> _connect(const config::Json& db_conf, Logger& log,
+                                     const config::InstallationSettings& settings);
 
 // Chooses the source (month table resolved for `today`), builds the statement with
 // the last-run filter condition and the row limit, connects, runs it with the

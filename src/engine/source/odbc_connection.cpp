@@ -1,14 +1,103 @@
 #include "engine/source/odbc_connection.h"
 
+#include <string>
+#include <variant>
 #include <vector>
 
+#include "config/database_defaults.h"
 #include "engine/source/odbc_handle.h"
-#include "engine/source/odbc_parameter.h"
 #include "engine/source/odbc_result.h"
-#include "engine/source/odbc_text.h"
+#include "engine/values/text_form.h"
+#include "engine/values/whole_number.h"
 
 namespace mlv::engine {
 namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The stored port as the server's: none given (null or empty) leaves the driver's
+// choice, as does 0; a port that is not a whole number takes SQL Server's own.
+std::string server_of(const config::DatabaseConfig& db) {
+    const config::Json& stored = db.port;
+    if (stored.is_null() || (stored.is_string() && stored.get_ref<const std::string&>().empty())) return db.host;
+    const auto port = whole_number(stored).value_or(config::sql_server_default_port);
+    return port == 0 ? db.host : db.host + "," + std::to_string(port);
+}
+
+// YYYY-MM-DD HH:MM:SS.ffffff
+constexpr SQLULEN timestamp_characters = 26;
+constexpr SQLSMALLINT timestamp_digits = 6;
+constexpr SQLULEN date_characters = 10;
+
+// One value bound to a statement marker: bytes as binary, dates and date-times as
+// typed values (the server compares them without converting text), anything else
+// as wide text.
+struct BoundParameter {
+    SQLSMALLINT c_type = SQL_C_WCHAR;
+    SQLSMALLINT sql_type = SQL_WVARCHAR;
+    SQLULEN size = 1;
+    SQLSMALLINT digits = 0;
+    std::vector<SQLWCHAR> text;
+    std::string bytes;
+    SQL_TIMESTAMP_STRUCT timestamp{};
+    SQL_DATE_STRUCT date{};
+    SQLLEN length = 0;
+
+    SQLPOINTER buffer() {
+        switch (c_type) {
+        case SQL_C_BINARY: return bytes.data();
+        case SQL_C_TYPE_TIMESTAMP: return &timestamp;
+        case SQL_C_TYPE_DATE: return &date;
+        default: return text.data();
+        }
+    }
+
+    SQLLEN buffer_length() const {
+        switch (c_type) {
+        case SQL_C_BINARY: return static_cast<SQLLEN>(bytes.size());
+        case SQL_C_TYPE_TIMESTAMP: return sizeof timestamp;
+        case SQL_C_TYPE_DATE: return sizeof date;
+        default: return static_cast<SQLLEN>(text.size() * sizeof(SQLWCHAR));
+        }
+    }
+};
+
+BoundParameter bound_parameter(const Value& value) {
+    BoundParameter parameter;
+    if (const auto* bytes = std::get_if<Bytes>(&value)) {
+        parameter.c_type = SQL_C_BINARY;
+        parameter.sql_type = SQL_VARBINARY;
+        parameter.bytes = bytes->data;
+        parameter.size = bytes->data.empty() ? 1 : bytes->data.size();
+        parameter.length = static_cast<SQLLEN>(bytes->data.size());
+    } else if (const auto* date_time = std::get_if<DateTime>(&value)) {
+        parameter.c_type = SQL_C_TYPE_TIMESTAMP;
+        parameter.sql_type = SQL_TYPE_TIMESTAMP;
+        parameter.size = timestamp_characters;
+        parameter.digits = timestamp_digits;
+        parameter.timestamp = {static_cast<SQLSMALLINT>(date_time->date.year),
+                               static_cast<SQLUSMALLINT>(date_time->date.month),
+                               static_cast<SQLUSMALLINT>(date_time->date.day),
+                               static_cast<SQLUSMALLINT>(date_time->time.hour),
+                               static_cast<SQLUSMALLINT>(date_time->time.minute),
+                               static_cast<SQLUSMALLINT>(date_time->time.second),
+                               static_cast<SQLUINTEGER>(date_time->time.microsecond) * 1000};
+        parameter.length = sizeof parameter.timestamp;
+    } else if (const auto* date = std::get_if<Date>(&value)) {
+        parameter.c_type = SQL_C_TYPE_DATE;
+        parameter.sql_type = SQL_TYPE_DATE;
+        parameter.size = date_characters;
+        parameter.date = {static_cast<SQLSMALLINT>(date->year), static_cast<SQLUSMALLINT>(date->month),
+                          static_cast<SQLUSMALLINT>(date->day)};
+        parameter.length = sizeof parameter.date;
+    } else {
+        parameter.text = to_wide(text_form(value));
+        parameter.length = static_cast<SQLLEN>(parameter.text.size() * sizeof(SQLWCHAR));
+        parameter.size = parameter.text.empty() ? 1 : parameter.text.size();
+        parameter.text.push_back(0);
+    }
+    return parameter;
+}
 
 SQLPOINTER integer_attribute(SQLULEN value) { return reinterpret_cast<SQLPOINTER>(value); }
 
@@ -65,6 +154,28 @@ private:
 };
 
 }  // namespace
+
+std::string odbc_value(std::string_view value) {
+    const bool quoted = value.find_first_of(";{}") != std::string_view::npos ||
+                        (!value.empty() && (is_blank(value.front()) || is_blank(value.back())));
+    if (!quoted) {
+        return std::string(value);
+    }
+    std::string out = "{";
+    for (char c : value) {
+        out += c;
+        if (c == '}') {
+            out += '}';
+        }
+    }
+    return out + "}";
+}
+
+std::string odbc_connection_string(const config::DatabaseConfig& db) {
+    return "DRIVER=" + db.driver + ";SERVER=" + odbc_value(server_of(db)) + ";DATABASE=" + odbc_value(db.database) +
+           ";UID=" + odbc_value(db.user) + ";PWD=" + odbc_value(db.password) +
+           ";TrustServerCertificate=yes;Encrypt=yes;";
+}
 
 std::unique_ptr<Connection> open_odbc(const std::string& connection_string, const Timeouts& timeouts) {
     auto environment = odbc_environment();

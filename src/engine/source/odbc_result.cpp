@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/source/odbc_text.h"
-#include "engine/source/odbc_values.h"
-#include "engine/source/single_precision.h"
+#include "engine/source/column_values.h"
 
 namespace mlv::engine {
 namespace {

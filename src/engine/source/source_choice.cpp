@@ -1,15 +1,111 @@
 #include "engine/source/source_choice.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <functional>
 #include <stdexcept>
+#include <string_view>
 
 #include "config/record_fields.h"
-#include "engine/source/dynamic_table.h"
-#include "engine/source/identifier_quoting.h"
-#include "engine/source/utf8_slice.h"
+#include "config/wall_clock.h"
 #include "engine/text/blanks.h"
+#include "platform/environment.h"
 
 namespace mlv::engine {
 namespace {
+
+bool starts_character(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+
+// Byte offset where character number `index` starts (or the end of the text).
+std::size_t offset_of(std::string_view text, std::size_t index) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (starts_character(text[i])) {
+            if (seen == index) {
+                return i;
+            }
+            ++seen;
+        }
+    }
+    return text.size();
+}
+
+// The characters [from, from + count) of `text`; shorter when the text ends first.
+std::string utf8_slice(std::string_view text, std::size_t from, std::size_t count) {
+    const std::size_t begin = offset_of(text, from);
+    const std::string_view rest = text.substr(begin);
+    return std::string(rest.substr(0, offset_of(rest, count)));
+}
+
+std::string month_text(int year, int month) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d", year, month);
+    return text;
+}
+
+std::string target_month_text(const config::Json& api_conf, Date today) {
+    const std::string target = config::text_field(api_conf, "target_month", "Current");
+    if (target.empty() || target == "Current") {
+        return month_text(today.year, today.month);
+    }
+    if (target == "Last Month") {
+        return last_month_text(today);
+    }
+    return target;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+std::string with_replaced(std::string text, char from, std::string_view to) {
+    std::string out;
+    for (char c : text) {
+        if (c == from) {
+            out += to;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string lower_case(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The month placeholders in the order they are replaced.
+struct Placeholder {
+    std::string_view name;
+    std::function<std::string(const std::string&)> value;
+};
+
+const std::array<Placeholder, 7>& placeholders() {
+    static const std::array<Placeholder, 7> table{{
+        {"{YYYY-MM}", [](const std::string& m) { return m; }},
+        {"{YYYY_MM}", [](const std::string& m) { return with_replaced(m, '-', "_"); }},
+        {"{YYYYMM}", [](const std::string& m) { return with_replaced(m, '-', ""); }},
+        {"{yyyy-mm}", [](const std::string& m) { return lower_case(m); }},
+        {"{yyyy_mm}", [](const std::string& m) { return lower_case(with_replaced(m, '-', "_")); }},
+        {"{MM}", [](const std::string& m) { return utf8_slice(m, 5, 2); }},
+        {"{YYYY}", [](const std::string& m) { return utf8_slice(m, 0, 4); }},
+    }};
+    return table;
+}
+
+std::string fill_month(std::string text, const std::string& month) {
+    for (const Placeholder& placeholder : placeholders()) {
+        replace_all(text, placeholder.name, placeholder.value(month));
+    }
+    return text;
+}
 
 std::string sql_head(const std::string& sql) { return utf8_slice(sql, 0, 300) + "..."; }
 
@@ -18,6 +114,42 @@ Source table_source(Dialect dialect, const std::string& table) {
 }
 
 }  // namespace
+
+std::string last_month_text(Date today) {
+    return today.month == 1 ? month_text(today.year - 1, 12) : month_text(today.year, today.month - 1);
+}
+
+std::string month_table(const config::Json& api_conf, Date today) {
+    if (!config::truthy_field(api_conf, "use_dynamic_table")) {
+        return {};
+    }
+    return fill_month(trimmed(config::text_field(api_conf, "table_pattern")), target_month_text(api_conf, today));
+}
+
+ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, Logger& log) {
+    const std::string custom_sql = trimmed(config::text_field(api_conf, "custom_sql"));
+    if (!config::truthy_field(api_conf, "use_dynamic_table")) {
+        return {trimmed(config::text_field(api_conf, "table_name")), custom_sql};
+    }
+    const std::string pattern = trimmed(config::text_field(api_conf, "table_pattern"));
+    const std::string month = target_month_text(api_conf, today);
+    const std::string table = month_table(api_conf, today);
+    log.log("🔄 Dynamic Table → Pattern: '" + pattern + "' | Target: " + month + " | Resolved: '" + table + "'");
+    if (custom_sql.empty()) {
+        return {table, std::nullopt};
+    }
+    std::string sql = fill_month(custom_sql, month);
+    replace_all(sql, "{table}", table);
+    replace_all(sql, "{table_name}", table);
+    return {table, sql};
+}
+
+Date local_date(std::time_t when) {
+    const std::tm local = platform::local_time(when);
+    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+Date local_today() { return local_date(config::system_time()); }
 
 Source choose_source(const config::Json& api_conf, Dialect dialect, Date today, Logger& log) {
     const ResolvedSource resolved = _resolve_dynamic_table(api_conf, today, log);

@@ -6,16 +6,29 @@
 #include <string_view>
 
 #include "config/record_fields.h"
-#include "engine/source/identifier_quoting.h"
 #include "engine/text/blanks.h"
 #include "engine/values/text_form.h"
 #include "engine/values/value.h"
+#include "engine/values/whole_number.h"
 #include "engine/watermark/cursor_state.h"
 #include "engine/watermark/watermark_value.h"
 
 namespace mlv::engine {
 
 namespace {
+
+// `name` between the quote characters, the closing one doubled inside.
+std::string enclosed(std::string_view name, char open, char close) {
+    std::string out(1, open);
+    for (char c : name) {
+        out += c;
+        if (c == close) {
+            out += close;
+        }
+    }
+    out += close;
+    return out;
+}
 
 std::string upper_case(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -215,6 +228,40 @@ void add_limit(Statement& statement, const Source& source, Dialect dialect, long
 }
 
 }  // namespace
+
+Dialect dialect_of(const config::Json& db_conf) {
+    return config::text_field(db_conf, "db_type") == "SQL Server" ? Dialect::sql_server : Dialect::mysql;
+}
+
+std::string quote_column(Dialect dialect, std::string_view name) {
+    return dialect == Dialect::sql_server ? enclosed(name, '[', ']') : enclosed(name, '`', '`');
+}
+
+std::string quote_table(Dialect dialect, std::string_view name) {
+    if (dialect == Dialect::sql_server) {
+        const auto dot = name.find('.');
+        if (dot != std::string_view::npos && !name.starts_with('[')) {
+            return enclosed(name.substr(0, dot), '[', ']') + "." + enclosed(name.substr(dot + 1), '[', ']');
+        }
+    }
+    return quote_column(dialect, name);
+}
+
+std::optional<long long> row_limit(const config::Json& api_conf, Logger& log) {
+    const auto stored = api_conf.find("limit");
+    const auto limit = stored == api_conf.end() ? std::optional<long long>(0) : whole_number(*stored);
+    if (!limit) {
+        log.log("Invalid limit value. Using no limit.");
+        return std::nullopt;
+    }
+    if (*limit <= 0) {
+        return 10;
+    }
+    if (*limit >= 9999) {
+        return 1000;
+    }
+    return *limit;
+}
 
 bool has_other_filters(const config::Json& api_conf) {
     const std::optional<CursorState> cursor = read_cursor(api_conf);

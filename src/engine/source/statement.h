@@ -1,18 +1,42 @@
 #pragma once
 // The statement one fetch runs: the source with the last-run filter condition and
-// the row-limit clause.
+// the row-limit clause, written the way the configured kind of database reads it.
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/json_file.h"
 #include "engine/logger.h"
-#include "engine/source/dialect.h"
-#include "engine/source/source_choice.h"
 #include "engine/values/value.h"
 
 namespace mlv::engine {
+
+enum class Dialect { mysql, sql_server };
+
+// "SQL Server" quotes and limits the SQL Server way; every other db_type the MySQL
+// way (an unsupported type fails when connecting).
+Dialect dialect_of(const config::Json& db_conf);
+
+// SQL Server: "schema.table" (not already starting with "[") is split at the first
+// dot and each part bracketed, any other name bracketed whole. MySQL: the whole
+// name in backticks. The closing quote character is doubled inside.
+std::string quote_table(Dialect dialect, std::string_view name);
+
+// The whole name quoted, never split at dots.
+std::string quote_column(Dialect dialect, std::string_view name);
+
+// The stored limit read as a whole number (absent: 0): 0 or less gives 10, 9999 or
+// more gives 1000. nullopt (logged) when it is not a whole number: no limit clause.
+std::optional<long long> row_limit(const config::Json& api_conf, Logger& log);
+
+// Where the rows of one configuration come from (see choose_source).
+struct Source {
+    bool custom_sql = false;
+    // The custom statement, or SELECT * FROM the quoted table.
+    std::string statement;
+};
 
 struct Statement {
     // The text as logged: MySQL placeholders written %s, SQL Server ones ?.

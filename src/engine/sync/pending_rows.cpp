@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/source/dialect.h"
 #include "engine/source/fetch_rows.h"
+#include "engine/source/statement.h"
 #include "engine/sync/column_list.h"
 #include "engine/watermark/cursor_state.h"
 

@@ -5,7 +5,7 @@
 #include "engine/delivery/payloads.h"
 #include "engine/delivery/url_mask.h"
 #include "engine/logger.h"
-#include "engine/source/dynamic_table.h"
+#include "engine/source/source_choice.h"
 #include "engine/sync/pending_rows.h"
 #include "engine/sync/run_trace.h"
 #include "engine/values/text_form.h"

@@ -19,7 +19,7 @@
 #include "engine/delivery/payloads.h"
 #include "engine/delivery/send_to_api.h"
 #include "engine/delivery/url_mask.h"
-#include "engine/source/dynamic_table.h"
+#include "engine/source/source_choice.h"
 #include "engine/sync/pending_rows.h"
 #include "engine/text/blanks.h"
 #include "engine/values/whole_number.h"

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "config/sync_status.h"
-#include "engine/source/dynamic_table.h"
+#include "engine/source/source_choice.h"
 #include "engine/sync/preview.h"
 #include "engine/sync/status_recorder.h"
 #include "engine/sync/sync_engine.h"

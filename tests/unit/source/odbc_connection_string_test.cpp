@@ -1,4 +1,4 @@
-#include "engine/source/odbc_connection_string.h"
+#include "engine/source/odbc_connection.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/source/odbc_text.h"
-#include "engine/source/odbc_values.h"
+#include "engine/source/column_values.h"
+#include "engine/source/odbc_handle.h"
 
 namespace mlv::engine {
 namespace {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/source/row_limit.h"
 #include "engine/source/source_choice.h"
 #include "engine/source/statement.h"
 #include "engine/values/text_form.h"

@@ -1,12 +1,17 @@
 #pragma once
-// Texts some drivers deliver for values with kinds of their own.
+// Column values that the clients deliver in forms of their own, as Values.
 
-#include <string>
 #include <string_view>
 
 #include "engine/values/value.h"
 
 namespace mlv::engine {
+
+// The double written by the float's shortest text (1.1f gives 1.1, not
+// 1.100000023841858), which is what the server shows for the column.
+double from_single_precision(float value);
+
+// Texts some drivers deliver for values with kinds of their own:
 
 // A DECIMAL/NUMERIC text ("12.5", ".50", "-.5") with `scale` fraction digits and a
 // leading zero: 12.50, 0.50, -0.50. Other texts are kept as they are.

@@ -1,8 +1,10 @@
-#include "engine/source/odbc_values.h"
+#include "engine/source/column_values.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
+#include <string>
 
 namespace mlv::engine {
 namespace {
@@ -32,6 +34,14 @@ bool take(std::string_view& text, char c) {
 }
 
 }  // namespace
+
+double from_single_precision(float value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    double result = value;
+    std::from_chars(text, end, result);
+    return result;
+}
 
 Decimal decimal_from_text(std::string_view text, int scale) {
     std::string_view rest = text;
