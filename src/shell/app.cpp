@@ -190,14 +190,18 @@ void App::_start_auto() {
     const SyncController::Switch outcome = sync_->start_auto(interval_min_from_field(bottom_bar_->interval()->text()));
     if (outcome == SyncController::Switch::already_running)
         dialogs_.info(this, QString::fromUtf8(config::app_title), QStringLiteral("Sync already running."));
-    if (outcome == SyncController::Switch::done) _show_auto_sync(true);
+    if (outcome != SyncController::Switch::done) return;
+    _show_auto_sync(true);
+    sync_->enqueue_status("Auto sync started (using per-API intervals).");
 }
 
 // Stop stays offered when the switch could not be stored, so that it can be once
 // the file can be written.
 void App::_stop_auto() {
-    if (sync_->stop_auto(interval_min_from_field(bottom_bar_->interval()->text())) == SyncController::Switch::done)
-        _show_auto_sync(false);
+    if (sync_->stop_auto(interval_min_from_field(bottom_bar_->interval()->text())) != SyncController::Switch::done)
+        return;
+    _show_auto_sync(false);
+    sync_->enqueue_status("Stopped auto sync...");
 }
 
 void App::_show_auto_sync(bool running) {

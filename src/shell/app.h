@@ -72,6 +72,8 @@ private:
 
     editors::Dialogs& dialogs_;
     PlatformChecks checks_;
+    // Made once the tabs it reads are there; the tray reads its switch.
+    std::unique_ptr<SyncController> sync_;
     std::unique_ptr<Tray> tray_;
 
     QWidget* main_view_ = nullptr;
@@ -83,8 +85,6 @@ private:
     BottomBar* bottom_bar_ = nullptr;
     StatusPane* status_pane_ = nullptr;
     QTimer drain_timer_;
-    // Made once the tabs it reads are there.
-    std::unique_ptr<SyncController> sync_;
 };
 
 }  // namespace mlv::shell

@@ -109,7 +109,6 @@ SyncController::Switch SyncController::start_auto(double interval_min) {
     }
     engine_.clear_stop();
     auto_thread_ = sync_threads_.start([this] { engine_.run_forever(); });
-    enqueue_status("Auto sync started (using per-API intervals).");
     return Switch::done;
 }
 
@@ -118,7 +117,6 @@ SyncController::Switch SyncController::stop_auto(double interval_min) {
     engine_.stop();
     auto_enabled_ = false;
     if (!_save_auto_conf(interval_min)) return Switch::not_stored;
-    enqueue_status("Stopped auto sync...");
     return Switch::done;
 }
 

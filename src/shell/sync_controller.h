@@ -50,7 +50,8 @@ public:
 
     // A window that does not sync the folder ignores these.
     void run_once();
-    // The switch is stored with `interval_min` before the runs start or stop.
+    // The switch is stored with `interval_min` before the runs start or stop; what
+    // came of it is the caller's to say.
     Switch start_auto(double interval_min);
     Switch stop_auto(double interval_min);
     // Stops the runs and waits until every thread has ended; the UI thread's events
