@@ -1,25 +1,33 @@
 #include "shell/app.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "config/app_title.h"
 #include "config/config_dir.h"
-#include "config/records.h"
+#include "config/protection.h"
 #include "config/stored_file_damage.h"
 #include "editors/api_tab.h"
 #include "editors/db_details_tab.h"
 #include "editors/dialogs.h"
+#include "editors/form_text.h"
 #include "shell/bottom_bar.h"
 #include "shell/interval_field.h"
 #include "shell/login_name.h"
 #include "shell/login_page.h"
 #include "shell/status_pane.h"
+#include "shell/sync_controller.h"
 #include "shell/tray.h"
 
 namespace mlv::shell {
@@ -32,45 +40,34 @@ constexpr int tray_setup_delay_ms = 1200;
 }  // namespace
 
 App::App(editors::Dialogs& dialogs, PlatformChecks checks, QWidget* parent)
-    : QMainWindow(parent),
-      dialogs_(dialogs),
-      checks_(std::move(checks)),
-      sync_claim_(background::claim_sync()),
-      db_file_(config::config_file("db_config.json")),
-      api_file_(config::config_file("api_config.json")),
-      engine_([this] { return get_db_conf(); }, [this] { return get_api_conf(); },
-              [this](const std::string& message) { enqueue_status(message); },
-              [this](const std::vector<config::Json>& configs, const std::vector<config::Json>& started) {
-                  _update_api_conf(configs, started);
-              }),
-      status_recorder_(
-          config::config_file(config::sync_status_file),
-          [this](const std::string& title, const std::string& message) { _announce_run_status(title, message); }) {
+    : QMainWindow(parent), dialogs_(dialogs), checks_(std::move(checks)) {
     setWindowTitle(QString::fromUtf8(config::app_title));
     resize(1050, 700);
     _build_ui();
-    engine_.set_run_report(&status_recorder_);
-    api_tab_->set_preview([this](const config::Json& api_conf) { return _preview(api_conf); });
-    // Stored files found damaged from now on are also said in the status pane.
-    config::set_damage_listener([this](const std::string& message) { enqueue_status(message); });
-    _load_configs();
+    sync_ = std::make_unique<SyncController>(*db_tab_, *api_tab_);
+    connect(
+        sync_.get(), &SyncController::run_status_announced, this,
+        [this](const QString& title, const QString& message) {
+            if (tray_) tray_->notify(title, message);
+        },
+        Qt::QueuedConnection);
+    bottom_bar_->interval()->setText(interval_field_text(sync_->stored_interval_min()));
+    bottom_bar_->autostart()->setChecked(checks_.autostart_enabled());
+    drain_timer_.setInterval(drain_interval_ms);
+    connect(&drain_timer_, &QTimer::timeout, this, &App::_drain_status);
+    drain_timer_.start();
     _warn_about_damaged_files();
-    if (!syncs()) {
+    if (!sync_->syncs()) {
         _show_editor_only();
-    } else if (auto_enabled_) {
+    } else if (sync_->auto_enabled()) {
         QTimer::singleShot(auto_start_delay_ms, this, &App::_start_auto);
     }
     QTimer::singleShot(tray_setup_delay_ms, this, &App::_setup_tray_icon);
 }
 
 // Reached only when the window goes without the process ending (tests): the runs
-// use the engine and the tabs, so they must end first; waiting runs the UI thread's
-// events so that a run handing work to it can finish.
-App::~App() {
-    config::set_damage_listener({});
-    engine_.stop();
-    sync_threads_.wait_all([] { QCoreApplication::processEvents(); });
-}
+// use the tabs and call back into the window, so they end while it is whole.
+App::~App() { sync_->end_runs(); }
 
 void App::_build_ui() {
     auto* central = new QWidget(this);
@@ -94,15 +91,15 @@ void App::_build_ui() {
     connect(login_page_, &LoginPage::submitted, this, &App::handle_login);
 
     db_tab_ = new editors::DatabaseDetailsTab(
-        dialogs_, [this](const config::Json& record) { _save_db_conf(record); }, notebook_);
+        dialogs_, [this](const config::Json& record) { sync_->save_db_conf(record); }, notebook_);
     api_tab_ = new editors::ApiTab(
-        dialogs_, [this](const config::Json& sequence) { _save_api_conf(sequence); }, notebook_);
+        dialogs_, [this](const config::Json& sequence) { sync_->save_api_conf(sequence); }, notebook_);
     notebook_->addTab(db_tab_, QStringLiteral("Database"));
     notebook_->addTab(api_tab_, QStringLiteral("API Configuration"));
 
     bottom_bar_ = new BottomBar(running_as_name(), main_view_);
     main_layout->addWidget(bottom_bar_);
-    connect(bottom_bar_->run_once(), &QPushButton::clicked, this, &App::_run_once_now);
+    connect(bottom_bar_->run_once(), &QPushButton::clicked, this, [this] { sync_->run_once(); });
     connect(bottom_bar_->start(), &QPushButton::clicked, this, &App::_start_auto);
     connect(bottom_bar_->stop(), &QPushButton::clicked, this, &App::_stop_auto);
     connect(bottom_bar_->save_all(), &QPushButton::clicked, this, &App::_save_all);
@@ -118,10 +115,6 @@ void App::_build_ui() {
 
     layout->addWidget(login_view_);
     layout->addWidget(main_view_);
-
-    drain_timer_.setInterval(drain_interval_ms);
-    connect(&drain_timer_, &QTimer::timeout, this, &App::_drain_status);
-    drain_timer_.start();
 
     showHideLogin(true);
 }
@@ -139,16 +132,6 @@ void App::showHideLogin(bool show_login) {
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(1050, 700);
     showMaximized();
-}
-
-void App::_load_configs() {
-    db_tab_->load(db_file_.load_if_changed(config::Json::object()).value_or(config::Json::object()));
-    api_tab_->load(config::Json(api_file_.load()));
-    const config::AutoConfig auto_config = config::read_auto_config(
-        config::load_json(config::config_file("auto_config.json"), config::Json::object()));
-    auto_enabled_ = auto_config.auto_enabled;
-    bottom_bar_->interval()->setText(interval_field_text(auto_config.interval_min));
-    bottom_bar_->autostart()->setChecked(checks_.autostart_enabled());
 }
 
 // Once the window is up, so that the warning does not stand in for it.
@@ -170,12 +153,133 @@ void App::_show_editor_only() {
     for (QPushButton* button : {bottom_bar_->run_once(), bottom_bar_->start(), bottom_bar_->stop()}) {
         button->setEnabled(false);
     }
-    enqueue_status(sync_claim_.refusal + " This window edits settings only; that process uses them from its next run.");
+    sync_->enqueue_status(sync_->refusal() +
+                          " This window edits settings only; that process uses them from its next run.");
+}
+
+void App::handle_login() {
+    const QString username = login_page_->username()->text().trimmed();
+    const QString password = login_page_->password()->text().trimmed();
+    if (username.isEmpty() || password.isEmpty()) {
+        login_page_->set_message(QStringLiteral("Username and password required"));
+        return;
+    }
+    login_page_->set_message(QStringLiteral("Checking..."));
+    // The check blocks the UI thread; show the message before it starts.
+    login_page_->message()->repaint();
+    switch (checks_.verify_login(editors::to_std(username), editors::to_std(password), std::string())) {
+    case mlvutil::LoginOutcome::invalid_credentials:
+        login_page_->set_message(QStringLiteral("Invalid credentials"));
+        return;
+    case mlvutil::LoginOutcome::not_administrator:
+        login_page_->set_message(QStringLiteral("Admin privileges required"));
+        return;
+    case mlvutil::LoginOutcome::administrator:
+        // The secret does not stay behind in the hidden page.
+        login_page_->password()->setText(QString());
+        showHideLogin(false);
+        return;
+    }
+}
+
+void App::_drain_status() { status_pane_->append_messages(sync_->take_status()); }
+
+// The tray offers Start and Stop too.
+
+void App::_start_auto() {
+    const SyncController::Switch outcome = sync_->start_auto(interval_min_from_field(bottom_bar_->interval()->text()));
+    if (outcome == SyncController::Switch::already_running)
+        dialogs_.info(this, QString::fromUtf8(config::app_title), QStringLiteral("Sync already running."));
+    if (outcome != SyncController::Switch::done) return;
+    _show_auto_sync(true);
+    sync_->enqueue_status("Auto sync started (using per-API intervals).");
+}
+
+// Stop stays offered when the switch could not be stored, so that it can be once
+// the file can be written.
+void App::_stop_auto() {
+    if (sync_->stop_auto(interval_min_from_field(bottom_bar_->interval()->text())) != SyncController::Switch::done)
+        return;
+    _show_auto_sync(false);
+    sync_->enqueue_status("Stopped auto sync...");
+}
+
+void App::_show_auto_sync(bool running) {
+    bottom_bar_->show_auto_sync(running);
+    // Tray hosts that do not announce the menu's opening would otherwise show stale states.
+    if (tray_) tray_->refresh_menu();
+}
+
+void App::_save_all() {
+    try {
+        sync_->save_db_conf(db_tab_->export_config());
+        sync_->save_api_conf(api_tab_->export_config());
+    } catch (const std::exception& e) {
+        std::cerr << "Save All failed: " << e.what() << '\n';
+        return;
+    }
+    dialogs_.info(this, QString::fromUtf8(config::app_title), QStringLiteral("All configurations saved successfully!"));
+}
+
+void App::_clear_logs() {
+    if (!dialogs_.question(this, QStringLiteral("Clear Logs"),
+                           QStringLiteral("Are you sure you want to clear all logs?"))) {
+        return;
+    }
+    status_pane_->clear();
+    sync_->enqueue_status("Status logs cleared by user.");
+}
+
+void App::_toggle_autostart() {
+    QCheckBox* box = bottom_bar_->autostart();
+    const mlvutil::AutostartResult result = checks_.set_autostart(box->isChecked());
+    if (!result.success) {
+        dialogs_.warning(this, QString::fromUtf8(config::app_title), QString::fromStdString(result.message));
+        box->setChecked(false);
+        return;
+    }
+    sync_->enqueue_status(result.message);
+}
+
+void App::_setup_tray_icon() {
+    TrayActions actions{
+        [this] { show_window(); }, [this] { sync_->run_once(); }, [this] { _start_auto(); },
+        [this] { _stop_auto(); },  [this] { exit_from_tray(); },
+    };
+    set_up_tray(this, {checks_.tray_available, sync_->auto_enabled(), std::move(actions),
+                       [this](std::unique_ptr<Tray> tray) { tray_ = std::move(tray); },
+                       [this](const std::string& message) { sync_->enqueue_status(message); }});
 }
 
 void App::closeEvent(QCloseEvent* event) {
     event->ignore();
     minimize_to_tray();
+}
+
+void App::minimize_to_tray() {
+    hide();
+    if (tray_) tray_->notify(QStringLiteral("Marlevo Sync is running in system tray."), QStringLiteral("Minimized"));
+    sync_->enqueue_status("App minimized to system tray.");
+}
+
+void App::show_window() { QMetaObject::invokeMethod(this, &App::_restore_and_show_login, Qt::QueuedConnection); }
+
+void App::_restore_and_show_login() {
+    showNormal();
+    raise();
+    activateWindow();
+    login_page_->reset(running_login_name());
+    status_pane_->clear();
+    showHideLogin(true);
+}
+
+void App::exit_from_tray() {
+    if (tray_) tray_->hide();
+    hide();
+    // Runs still going are cut off where they stand; every file write is atomic.
+    std::fflush(nullptr);
+    mlvutil::forget_key();
+    std::_Exit(0);
 }
 
 }  // namespace mlv::shell

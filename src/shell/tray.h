@@ -1,9 +1,12 @@
 #pragma once
-// The tray icon: its picture, tooltip and menu. The menu's actions are the window's;
-// the enabled rules read the continuous-sync switch each time the menu opens.
+// The tray icon: its picture, tooltip and menu, and its set-up once a tray host is
+// there. The menu's actions are the window's; the enabled rules read the
+// continuous-sync switch each time the menu opens.
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include <QImage>
 #include <QObject>
@@ -49,5 +52,19 @@ private:
     QAction* start_;
     QAction* stop_;
 };
+
+// How the window's tray comes up.
+struct TraySetUp {
+    std::function<bool()> available;  // whether the desktop has a tray host now
+    const std::atomic<bool>& auto_enabled;
+    TrayActions actions;
+    std::function<void(std::unique_ptr<Tray>)> ready;  // takes the shown tray
+    std::function<void(const std::string&)> report;    // how the set-up went, for the status pane
+};
+
+// Shows the tray with the program's icon once a tray host is there. A host that
+// starts after the program (a session still coming up) gets a few chances, a second
+// apart, before the program goes on without an icon; the retries end with `context`.
+void set_up_tray(QObject* context, TraySetUp set_up);
 
 }  // namespace mlv::shell

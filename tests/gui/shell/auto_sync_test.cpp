@@ -27,12 +27,12 @@ TEST_F(AutoSyncTest, StartAndStopSwitchButtonsFileAndMessages) {
 
     bar.interval()->setText(QStringLiteral("7.5"));
     bar.start()->click();
-    EXPECT_TRUE(window.auto_enabled());
+    EXPECT_TRUE(window.sync_controller().auto_enabled());
     EXPECT_FALSE(bar.start()->isEnabled());
     EXPECT_TRUE(bar.stop()->isEnabled());
     EXPECT_EQ(read_config("auto_config.json"), config::Json::parse(R"({"auto_enabled": true, "interval_min": 7.5})"));
 
-    window._start_auto();
+    shell::AppTestAccess::start_auto(window);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, "info");
     EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Marlevo HRMS Attendance Sync"));
@@ -40,7 +40,7 @@ TEST_F(AutoSyncTest, StartAndStopSwitchButtonsFileAndMessages) {
 
     bar.interval()->clear();
     bar.stop()->click();
-    EXPECT_FALSE(window.auto_enabled());
+    EXPECT_FALSE(window.sync_controller().auto_enabled());
     EXPECT_TRUE(bar.start()->isEnabled());
     EXPECT_FALSE(bar.stop()->isEnabled());
     EXPECT_EQ(read_config("auto_config.json"), config::Json::parse(R"({"auto_enabled": false, "interval_min": 5.0})"));
@@ -50,24 +50,24 @@ TEST_F(AutoSyncTest, StartAndStopSwitchButtonsFileAndMessages) {
 
 TEST_F(AutoSyncTest, StartRightAfterStopWaitsForTheOldThreadToEnd) {
     auto& window = make_app();
-    window._start_auto();
+    window.bottom_bar()->start()->click();
     // After its first run the thread asks the UI thread for the configurations and
     // waits there, so it is certainly still alive until events are processed again.
     for (int i = 0; i < 500 && !pane().contains(offline_line); ++i) QTest::qSleep(10);
     ASSERT_TRUE(pane().contains(offline_line));
 
-    window._stop_auto();
-    window._start_auto();
+    window.bottom_bar()->stop()->click();
+    window.bottom_bar()->start()->click();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, already_running);
     EXPECT_TRUE(window.bottom_bar()->start()->isEnabled());
     EXPECT_FALSE(window.bottom_bar()->stop()->isEnabled());
-    EXPECT_FALSE(window.auto_enabled());
+    EXPECT_FALSE(window.sync_controller().auto_enabled());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.auto_sync_thread_alive(); }, 5000));
-    window._start_auto();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.sync_controller().auto_sync_thread_alive(); }, 5000));
+    window.bottom_bar()->start()->click();
     EXPECT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_TRUE(window.auto_enabled());
+    EXPECT_TRUE(window.sync_controller().auto_enabled());
     EXPECT_FALSE(window.bottom_bar()->start()->isEnabled());
 }
 
@@ -76,9 +76,9 @@ TEST_F(AutoSyncTest, ContinuousSyncLeftOnStartsShortlyAfterTheWindowIsBuilt) {
     auto& window = make_app();
     EXPECT_EQ(window.bottom_bar()->interval()->text(), QStringLiteral("7.5"));
     EXPECT_TRUE(window.bottom_bar()->start()->isEnabled());
-    EXPECT_FALSE(window.auto_sync_thread_alive());
+    EXPECT_FALSE(window.sync_controller().auto_sync_thread_alive());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.auto_sync_thread_alive(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.sync_controller().auto_sync_thread_alive(); }, 2000));
     EXPECT_FALSE(window.bottom_bar()->start()->isEnabled());
     EXPECT_TRUE(pane().contains(QStringLiteral("Auto sync started (using per-API intervals).")));
 }
@@ -90,8 +90,8 @@ TEST_F(AutoSyncTest, AFailedWriteOfTheSwitchLeavesStartAndStopUndone) {
     auto& window = make_app();
     shell::BottomBar& bar = *window.bottom_bar();
     bar.start()->click();
-    EXPECT_FALSE(window.auto_enabled());
-    EXPECT_FALSE(window.auto_sync_thread_alive());
+    EXPECT_FALSE(window.sync_controller().auto_enabled());
+    EXPECT_FALSE(window.sync_controller().auto_sync_thread_alive());
     EXPECT_TRUE(bar.start()->isEnabled());
     EXPECT_FALSE(bar.stop()->isEnabled());
     QString shown = pane();
@@ -100,7 +100,7 @@ TEST_F(AutoSyncTest, AFailedWriteOfTheSwitchLeavesStartAndStopUndone) {
 
     std::filesystem::remove(config::config_file("auto_config.json"));
     bar.start()->click();
-    ASSERT_TRUE(window.auto_sync_thread_alive());
+    ASSERT_TRUE(window.sync_controller().auto_sync_thread_alive());
     std::filesystem::remove(config::config_file("auto_config.json"));
     std::filesystem::create_directory(config::config_file("auto_config.json"));
     bar.stop()->click();
@@ -113,7 +113,7 @@ TEST_F(AutoSyncTest, RunOnceNowStartsANewRunForEveryPress) {
     window.bottom_bar()->run_once()->click();
     window.bottom_bar()->run_once()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return pane().count(offline_line) == 2; }, 10000));
-    EXPECT_FALSE(window.auto_enabled());
+    EXPECT_FALSE(window.sync_controller().auto_enabled());
     EXPECT_FALSE(config_exists("auto_config.json"));
 }
 

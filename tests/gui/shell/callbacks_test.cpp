@@ -44,7 +44,7 @@ TEST_F(CallbacksTest, UpdateKeepsEditsMadeDuringTheRunAndDoesNotBringBackRemoved
     // A run takes its copies, the administrator then removes b and edits a's URL,
     // and the run hands its copies back with advanced filters.
     std::vector<config::Json> run_copies;
-    run_on_sync_thread([&] { run_copies = window.get_api_conf(); });
+    run_on_sync_thread([&] { run_copies = window.sync_controller().get_api_conf(); });
     ASSERT_EQ(run_copies.size(), 3u);
     const std::vector<config::Json> started = run_copies;
     config::Json edited_a = a;
@@ -54,7 +54,7 @@ TEST_F(CallbacksTest, UpdateKeepsEditsMadeDuringTheRunAndDoesNotBringBackRemoved
     std::string update_error;
     run_on_sync_thread([&] {
         try {
-            window._update_api_conf(run_copies, started);
+            window.sync_controller()._update_api_conf(run_copies, started);
         } catch (const std::exception& e) {
             update_error = e.what();
         }
@@ -77,7 +77,7 @@ TEST_F(CallbacksTest, FailedWriteOfTheUpdateReachesTheSyncThread) {
     std::string update_error;
     run_on_sync_thread([&] {
         try {
-            window._update_api_conf({with_filters(a, {{"id", 7}})}, {a});
+            window.sync_controller()._update_api_conf({with_filters(a, {{"id", 7}})}, {a});
         } catch (const std::exception& e) {
             update_error = e.what();
         }
@@ -100,8 +100,8 @@ TEST_F(CallbacksTest, GettersGiveTheFormAndListAsTheyAreWithCredentialsProtected
     config::Json db_conf;
     std::vector<config::Json> api_confs;
     run_on_sync_thread([&] {
-        db_conf = window.get_db_conf();
-        api_confs = window.get_api_conf();
+        db_conf = window.sync_controller().get_db_conf();
+        api_confs = window.sync_controller().get_api_conf();
     });
     EXPECT_EQ(db_conf["host"], "127.0.0.9");
     EXPECT_EQ(db_conf["port"], 3307);
@@ -118,7 +118,7 @@ TEST_F(CallbacksTest, GettersGiveTheFormAndListAsTheyAreWithCredentialsProtected
     std::string error;
     run_on_sync_thread([&] {
         try {
-            window.get_db_conf();
+            window.sync_controller().get_db_conf();
         } catch (const std::invalid_argument& e) {
             error = e.what();
         }

@@ -40,14 +40,14 @@ TEST_F(SaveAllTest, WritesDatabaseThenApiConfigThenConfirms) {
 TEST_F(SaveAllTest, StopsAtTheFirstFailedStepWithoutConfirmation) {
     auto& window = make_app();
     std::filesystem::create_directory(config::config_file("api_config.json"));
-    window._save_all();
+    window.bottom_bar()->save_all()->click();
     EXPECT_TRUE(config_exists("db_config.json"));
     EXPECT_EQ(pane(), QStringLiteral("Database config saved.\n"));
     EXPECT_TRUE(dialogs.shown.empty());
 
     window.db_tab()->form().port->setText(QStringLiteral("abc"));
     std::filesystem::remove(config::config_file("db_config.json"));
-    window._save_all();
+    window.bottom_bar()->save_all()->click();
     EXPECT_FALSE(config_exists("db_config.json"));
     EXPECT_EQ(pane(), QStringLiteral("Database config saved.\n"));
     EXPECT_TRUE(dialogs.shown.empty());

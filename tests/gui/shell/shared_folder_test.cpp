@@ -54,7 +54,7 @@ TEST_F(SharedFolderTest, AWindowBesideBackgroundModeEditsWithoutSyncingOrUndoing
     start_background();
 
     auto& window = make_app();
-    EXPECT_FALSE(window.syncs());
+    EXPECT_FALSE(window.sync_controller().syncs());
     shell::BottomBar& bar = *window.bottom_bar();
     for (QPushButton* button : {bar.run_once(), bar.start(), bar.stop()}) EXPECT_FALSE(button->isEnabled());
     EXPECT_TRUE(
@@ -77,7 +77,8 @@ TEST_F(SharedFolderTest, AWindowBesideBackgroundModeEditsWithoutSyncingOrUndoing
     EXPECT_EQ(saved[0]["url"], "http://127.0.0.1:1/edited");
     EXPECT_EQ(saved[0]["last_run_filters"], config::Json({{"Id", "0"}, {"At", "t9"}}));
     EXPECT_EQ(saved[1], b);
-    EXPECT_FALSE(window.auto_sync_thread_alive()) << "the window left switched-on sync to the other process";
+    EXPECT_FALSE(window.sync_controller().auto_sync_thread_alive())
+        << "the window left switched-on sync to the other process";
 }
 
 }  // namespace

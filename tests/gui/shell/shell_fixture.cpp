@@ -47,7 +47,7 @@ shell::App& ShellTest::make_app() {
 }
 
 QString ShellTest::pane() {
-    app->_drain_status();
+    shell::AppTestAccess::drain_status(*app);
     return app->status_pane()->toPlainText();
 }
 

@@ -15,7 +15,19 @@
 #include "config/json_file.h"
 #include "shell/app.h"
 #include "shell/platform_checks.h"
+#include "shell/sync_controller.h"
 #include "support/recording_dialogs.h"
+
+namespace mlv::shell {
+
+// The window's operations that no control offers at the moment a test needs them.
+struct AppTestAccess {
+    static void drain_status(App& app) { app._drain_status(); }
+    // Start as pressed while its button is disabled.
+    static void start_auto(App& app) { app._start_auto(); }
+};
+
+}  // namespace mlv::shell
 
 namespace mlv::test {
 

@@ -16,15 +16,16 @@ using StatusTest = ShellTest;
 
 TEST_F(StatusTest, DrainAppendsEveryQueuedMessageOldestFirstAndKeepsEarlierLines) {
     auto& window = make_app();
-    window.enqueue_status("one");
-    window.enqueue_status("two");
+    window.sync_controller().enqueue_status("one");
+    window.sync_controller().enqueue_status("two");
     EXPECT_EQ(pane(), QStringLiteral("one\ntwo\n"));
 
     // Messages from several threads: each thread's messages arrive in its order.
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&window, t] {
-            for (int i = 0; i < 200; ++i) window.enqueue_status("t" + std::to_string(t) + " " + std::to_string(i));
+            for (int i = 0; i < 200; ++i)
+                window.sync_controller().enqueue_status("t" + std::to_string(t) + " " + std::to_string(i));
         });
     }
     for (auto& thread : threads) thread.join();
@@ -39,7 +40,7 @@ TEST_F(StatusTest, DrainAppendsEveryQueuedMessageOldestFirstAndKeepsEarlierLines
 
 TEST_F(StatusTest, DrainRunsEveryHalfSecondEvenWhileTheLoginPageShows) {
     auto& window = make_app();
-    window.enqueue_status("from the timer");
+    window.sync_controller().enqueue_status("from the timer");
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return window.status_pane()->toPlainText() == QStringLiteral("from the timer\n"); }, 2000));
     EXPECT_TRUE(window.status_pane()->isReadOnly());
@@ -47,7 +48,7 @@ TEST_F(StatusTest, DrainRunsEveryHalfSecondEvenWhileTheLoginPageShows) {
 
 TEST_F(StatusTest, ClearLogsAsksAndEmptiesThePaneOnlyOnYes) {
     auto& window = make_app();
-    window.enqueue_status("kept");
+    window.sync_controller().enqueue_status("kept");
     pane();
 
     dialogs.answer = false;

@@ -154,13 +154,13 @@ TEST_F(TrayTest, TheWindowsMenuStartsAndStopsContinuousSyncAndShowsItAtOnce) {
     shell::Tray& tray = *window.tray();
 
     tray.start_action()->trigger();
-    EXPECT_TRUE(window.auto_enabled());
+    EXPECT_TRUE(window.sync_controller().auto_enabled());
     EXPECT_FALSE(window.bottom_bar()->start()->isEnabled());
     EXPECT_FALSE(tray.start_action()->isEnabled());
     EXPECT_TRUE(tray.stop_action()->isEnabled());
 
     tray.stop_action()->trigger();
-    EXPECT_FALSE(window.auto_enabled());
+    EXPECT_FALSE(window.sync_controller().auto_enabled());
     EXPECT_TRUE(window.bottom_bar()->start()->isEnabled());
     EXPECT_TRUE(tray.start_action()->isEnabled());
     EXPECT_FALSE(tray.stop_action()->isEnabled());
@@ -179,7 +179,7 @@ TEST_F(TrayTest, CloseHidesAndTheMenuRestoresTheLoginPage) {
     ASSERT_TRUE(window.notebook()->isVisibleTo(&window));
     window.login_page()->username()->setText(QStringLiteral("someone else"));
     window.login_page()->set_message(QStringLiteral("old"));
-    window.enqueue_status("before");
+    window.sync_controller().enqueue_status("before");
     pane();
 
     window.close();
