@@ -7,18 +7,13 @@
 #include "config/record_fields.h"
 #include "config/records.h"
 #include "engine/text/blanks.h"
+#include "engine/text/letter_case.h"
 #include "engine/values/whole_number.h"
 
 namespace mlv::engine {
 namespace {
 
 using config::Json;
-
-std::string upper_case(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 long timeout_seconds(const Json& timeout) {
     const auto seconds = whole_number(timeout);

@@ -1,8 +1,6 @@
 #include "engine/source/source_choice.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -12,6 +10,7 @@
 #include "config/record_fields.h"
 #include "config/wall_clock.h"
 #include "engine/text/blanks.h"
+#include "engine/text/letter_case.h"
 #include "platform/environment.h"
 
 namespace mlv::engine {
@@ -73,12 +72,6 @@ std::string with_replaced(std::string text, char from, std::string_view to) {
         }
     }
     return out;
-}
-
-std::string lower_case(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 // The month placeholders in the order they are replaced.

@@ -1,12 +1,11 @@
 #include "engine/source/statement.h"
 
-#include <algorithm>
-#include <cctype>
 #include <stdexcept>
 #include <string_view>
 
 #include "config/record_fields.h"
 #include "engine/text/blanks.h"
+#include "engine/text/letter_case.h"
 #include "engine/values/text_form.h"
 #include "engine/values/value.h"
 #include "engine/values/whole_number.h"
@@ -28,12 +27,6 @@ std::string enclosed(std::string_view name, char open, char close) {
     }
     out += close;
     return out;
-}
-
-std::string upper_case(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
 }
 
 bool contains_upper(const std::string& statement, std::string_view word) {

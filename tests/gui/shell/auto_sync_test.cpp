@@ -44,8 +44,11 @@ TEST_F(AutoSyncTest, StartAndStopSwitchButtonsFileAndMessages) {
     EXPECT_TRUE(bar.start()->isEnabled());
     EXPECT_FALSE(bar.stop()->isEnabled());
     EXPECT_EQ(read_config("auto_config.json"), config::Json::parse(R"({"auto_enabled": false, "interval_min": 5.0})"));
-    EXPECT_TRUE(pane().contains(QStringLiteral("Auto sync started (using per-API intervals).\n") +
-                                QStringLiteral("Stopped auto sync...\n")));
+    // The started thread's own line may land between the two; only the window's lines are compared.
+    QString shown = pane();
+    shown.remove(offline_line + QLatin1Char('\n'));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Auto sync started (using per-API intervals).\n") +
+                               QStringLiteral("Stopped auto sync...\n")));
 }
 
 TEST_F(AutoSyncTest, StartRightAfterStopWaitsForTheOldThreadToEnd) {
