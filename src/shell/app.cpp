@@ -91,15 +91,15 @@ void App::_build_ui() {
     connect(login_page_, &LoginPage::submitted, this, &App::handle_login);
 
     db_tab_ = new editors::DatabaseDetailsTab(
-        dialogs_, [this](const config::Json& record) { sync_->save_db_conf(record); }, notebook_);
+        dialogs_, [this](const config::Json& record) { sync_->_save_db_conf(record); }, notebook_);
     api_tab_ = new editors::ApiTab(
-        dialogs_, [this](const config::Json& sequence) { sync_->save_api_conf(sequence); }, notebook_);
+        dialogs_, [this](const config::Json& sequence) { sync_->_save_api_conf(sequence); }, notebook_);
     notebook_->addTab(db_tab_, QStringLiteral("Database"));
     notebook_->addTab(api_tab_, QStringLiteral("API Configuration"));
 
     bottom_bar_ = new BottomBar(running_as_name(), main_view_);
     main_layout->addWidget(bottom_bar_);
-    connect(bottom_bar_->run_once(), &QPushButton::clicked, this, [this] { sync_->run_once(); });
+    connect(bottom_bar_->run_once(), &QPushButton::clicked, this, [this] { _run_once_now(); });
     connect(bottom_bar_->start(), &QPushButton::clicked, this, &App::_start_auto);
     connect(bottom_bar_->stop(), &QPushButton::clicked, this, &App::_stop_auto);
     connect(bottom_bar_->save_all(), &QPushButton::clicked, this, &App::_save_all);
@@ -184,6 +184,8 @@ void App::handle_login() {
 
 void App::_drain_status() { status_pane_->append_messages(sync_->take_status()); }
 
+void App::_run_once_now() { sync_->run_once(); }
+
 // The tray offers Start and Stop too.
 
 void App::_start_auto() {
@@ -212,8 +214,8 @@ void App::_show_auto_sync(bool running) {
 
 void App::_save_all() {
     try {
-        sync_->save_db_conf(db_tab_->export_config());
-        sync_->save_api_conf(api_tab_->export_config());
+        sync_->_save_db_conf(db_tab_->export_config());
+        sync_->_save_api_conf(api_tab_->export_config());
     } catch (const std::exception& e) {
         std::cerr << "Save All failed: " << e.what() << '\n';
         return;
@@ -243,7 +245,7 @@ void App::_toggle_autostart() {
 
 void App::_setup_tray_icon() {
     TrayActions actions{
-        [this] { show_window(); }, [this] { sync_->run_once(); }, [this] { _start_auto(); },
+        [this] { show_window(); }, [this] { _run_once_now(); },  [this] { _start_auto(); },
         [this] { _stop_auto(); },  [this] { exit_from_tray(); },
     };
     set_up_tray(this, {checks_.tray_available, sync_->auto_enabled(), std::move(actions),

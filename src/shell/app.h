@@ -58,6 +58,7 @@ private:
     void _show_editor_only();
     void handle_login();
     void _drain_status();
+    void _run_once_now();
     void _start_auto();
     void _stop_auto();
     // Start and Stop in the bottom bar and the tray menu as the switch now stands.

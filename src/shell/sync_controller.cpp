@@ -36,6 +36,10 @@ SyncController::SyncController(editors::DatabaseDetailsTab& db_tab, editors::Api
     api_tab_.set_preview([this](const config::Json& api_conf) { return _preview(api_conf); });
     // Stored files found damaged from now on are also said in the status pane.
     config::set_damage_listener([this](const std::string& message) { enqueue_status(message); });
+    _load_configs();
+}
+
+void SyncController::_load_configs() {
     db_tab_.load(db_file_.load_if_changed(config::Json::object()).value_or(config::Json::object()));
     api_tab_.load(config::Json(api_file_.load()));
     const config::AutoConfig auto_config = config::read_auto_config(
@@ -77,18 +81,18 @@ void SyncController::_update_api_conf(const std::vector<config::Json>& configs,
                                       const std::vector<config::Json>& started) {
     call_on_ui_thread(this, [this, &configs, &started] {
         api_tab_.update_last_run_filters(configs, started);
-        save_api_conf(api_tab_.export_config());
+        _save_api_conf(api_tab_.export_config());
         api_tab_.refresh_tree();
         enqueue_status("✅ API configs updated with new Last Run Filters.");
     });
 }
 
-void SyncController::save_db_conf(const config::Json& record) {
+void SyncController::_save_db_conf(const config::Json& record) {
     db_file_.save(record);
     enqueue_status("Database config saved.");
 }
 
-void SyncController::save_api_conf(const config::Json& sequence) {
+void SyncController::_save_api_conf(const config::Json& sequence) {
     const config::Json saved(api_file_.save(std::vector<config::Json>(sequence.begin(), sequence.end())));
     if (saved != sequence) api_tab_.load(saved);
     enqueue_status("API config saved.");

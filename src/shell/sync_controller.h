@@ -43,10 +43,10 @@ public:
     void _update_api_conf(const std::vector<config::Json>& configs, const std::vector<config::Json>& started);
 
     // The tabs' saves; both throw when the file cannot be written.
-    void save_db_conf(const config::Json& record);
+    void _save_db_conf(const config::Json& record);
     // Only this window's changes go into the file; what others wrote meanwhile stays
     // and comes into the tab.
-    void save_api_conf(const config::Json& sequence);
+    void _save_api_conf(const config::Json& sequence);
 
     // A window that does not sync the folder ignores these.
     void run_once();
@@ -76,6 +76,8 @@ signals:
     void run_status_announced(const QString& title, const QString& message);
 
 private:
+    // The stored files into the tabs, and the stored continuous-sync switch.
+    void _load_configs();
     // False, with the reason in the status queue, when auto_config.json was not written.
     bool _save_auto_conf(double interval_min);
     void _announce_run_status(const std::string& title, const std::string& message);
