@@ -1,9 +1,12 @@
 // On Windows, TLS verification trusts what the system's certificate store trusts.
 
-// Before windows.h, whose older socket header would clash with the one the HTTP server uses.
-#include <wincrypt.h>
-#include <windows.h>
+// Winsock first: windows.h would otherwise bring in the older socket header, which
+// clashes with the one the HTTP server uses; wincrypt.h needs windows.h before it.
 #include <winsock2.h>
+
+#include <windows.h>
+
+#include <wincrypt.h>
 
 #include <atomic>
 #include <string>

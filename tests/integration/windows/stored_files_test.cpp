@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -82,8 +83,8 @@ TEST_F(StoredFiles, JsonFilesAndTheLogUseCrLfLineEnds) {
     EXPECT_FALSE(has_bare_lf(text)) << text;
     EXPECT_EQ(mlv::config::load_json(file, Json()).at("interval_min"), 5);
 
-    mlv::config::append_log("first");
-    mlv::config::append_log("second");
+    mlv::config::append_log("first", std::time(nullptr));
+    mlv::config::append_log("second", std::time(nullptr));
     const std::string log = read(mlv::config::config_file("sync.log"));
     EXPECT_TRUE(log.ends_with("second\r\n")) << log;
     EXPECT_NE(log.find("first\r\n"), std::string::npos) << log;
