@@ -18,11 +18,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
 
 # Everything linked in: the programs run without the compiler's DLLs next to them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# A static archive among the system libraries (odbc32) makes CMake switch the link to
-# -Bstatic and back to -Bdynamic after it, which would let the compiler's runtime
-# libraries (libstdc++, winpthread), added last, come in as DLLs.
-set(CMAKE_LINK_SEARCH_END_STATIC ON)
+# A build of DLLs that share the compiler's runtime DLLs (Qt) turns this off with
+# -DMLV_MINGW_SHARED_RUNTIME=ON.
+if(NOT MLV_MINGW_SHARED_RUNTIME)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+  # A static archive among the system libraries (odbc32) makes CMake switch the link to
+  # -Bstatic and back to -Bdynamic after it, which would let the compiler's runtime
+  # libraries (libstdc++, winpthread), added last, come in as DLLs.
+  set(CMAKE_LINK_SEARCH_END_STATIC ON)
+endif()
 
 # pkg-config looks only into the prefix folders.
 set(mlv_pkg_config_dirs "")
