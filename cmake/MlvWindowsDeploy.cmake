@@ -24,7 +24,8 @@ function(mlv_deploy_qt_beside target)
   endif()
 
   set(out ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-  set(commands COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt_dlls} ${runtime_dlls} ${out})
+  set(commands COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt_dlls} ${runtime_dlls} ${out})
   install(FILES ${qt_dlls} ${runtime_dlls} DESTINATION ${CMAKE_INSTALL_BINDIR})
   foreach(folder ${plugin_folders})
     set(files "")
