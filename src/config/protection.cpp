@@ -265,9 +265,8 @@ std::string derive_key(const std::string& password, const std::string& salt) {
         OSSL_PARAM_construct_end(),
     };
     std::string derived(derived_size, '\0');
-    const bool derived_ok =
-        context &&
-        EVP_KDF_derive(context.get(), reinterpret_cast<unsigned char*>(derived.data()), derived.size(), params) == 1;
+    const bool derived_ok = context && EVP_KDF_derive(context.get(), reinterpret_cast<unsigned char*>(derived.data()),
+                                                      derived.size(), params) == 1;
     const SecretText derived_key(std::move(derived));
     if (!derived_ok) {
         throw std::runtime_error("scrypt key derivation failed");
@@ -283,9 +282,8 @@ std::string encrypt_value(const std::string& value) {
     if (value.empty()) {
         return {};
     }
-    return with_data_key([&](std::string_view key) {
-        return mlv::config::base64url_encode(mlv::config::fernet::encrypt(key, value));
-    });
+    return with_data_key(
+        [&](std::string_view key) { return mlv::config::base64url_encode(mlv::config::fernet::encrypt(key, value)); });
 }
 
 std::string decrypt_value(const std::string& encrypted_value) {

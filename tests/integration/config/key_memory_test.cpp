@@ -100,13 +100,7 @@ std::vector<std::string> dumped_copies(const std::vector<std::string>& needles) 
 using KeyMemory = ConfigFolderTest;
 
 TEST_F(KeyMemory, KeysLeaveNoCopyOutsideTheKeptPage) {
-    // Created, used, forgotten and opened again from key.dat: every path a key takes.
     const std::string stored = mlvutil::encrypt_value("credential");
-    ASSERT_EQ(mlvutil::decrypt_value(stored), "credential");
-    mlvutil::forget_key();
-    ASSERT_EQ(mlvutil::decrypt_value(stored), "credential");
-    ASSERT_EQ(mlvutil::decrypt_value(mlvutil::encrypt_value("other")), "other");
-
     std::vector<std::string> needles;
     std::string data_key = mlvutil::generate_or_load_key();
     std::string data_bytes = *mlv::config::base64url_decode(data_key);
@@ -118,6 +112,12 @@ TEST_F(KeyMemory, KeysLeaveNoCopyOutsideTheKeptPage) {
     for (std::string* secret : {&data_key, &data_bytes, &wrapping_key, &wrapping_bytes}) {
         needles.push_back(masked_tail(*secret));
     }
+
+    // Forgotten, opened again from key.dat and used both ways: every path a key takes
+    // after its creation, with nothing of the test's own in between.
+    mlvutil::forget_key();
+    ASSERT_EQ(mlvutil::decrypt_value(stored), "credential");
+    ASSERT_EQ(mlvutil::decrypt_value(mlvutil::encrypt_value("other")), "other");
 
     EXPECT_EQ(dumped_copies(needles), std::vector<std::string>{})
         << "needles: 0 data key, 1 its bytes, 2 wrapping key, 3 its bytes";

@@ -88,8 +88,7 @@ TEST(CryptoMemory, KeptKeysAndTheProcessStayOutOfCoreDumps) {
         const KeyPage page;
         ASSERT_GE(page.size(), 4096u);
         page.data()[page.size() - 1] = 'k';
-        EXPECT_NE(flags_of_mapping_at(page.data()).find(" dd "), std::string::npos)
-            << flags_of_mapping_at(page.data());
+        EXPECT_NE(flags_of_mapping_at(page.data()).find(" dd "), std::string::npos) << flags_of_mapping_at(page.data());
     }
     const pid_t child = fork();
     ASSERT_GE(child, 0);
