@@ -9,9 +9,11 @@ root=$1 build=$2
 
 work=$(mktemp -d /tmp/mlv-demo-stop.XXXXXX)
 started=()
+# After a failure: the demo first gets the chance to stop its own, then what is left goes.
 cleanup() {
   local pid
-  for pid in "${started[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  for pid in "${started[@]}"; do running "$pid" && kill "$pid" 2>/dev/null; done
+  for pid in "${started[@]}"; do wait_for 10 ended "$pid" || kill -9 "$pid" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -73,6 +75,8 @@ os.execv(sys.argv[1], sys.argv[1:])' "$root/scripts/demo" >"$work/demo.out" 2>&1
     if running "$pid"; then left+=("$pid $(program_name "$pid")"); fi
   done
   [ ${#left[@]} -eq 0 ] || fail "SIG$signal left processes running: ${left[*]}"
+  # All gone: their numbers may belong to others from now on.
+  started=()
   grep -q "Demo stopped" "$work/demo.out" || fail "SIG$signal: no closing message"
   echo "SIG$signal: the demo and its ${#children[@]} processes stopped"
 done
