@@ -22,6 +22,16 @@
 #include "config/protection.h"
 #include "config_folder.h"
 
+// A sanitizer keeps freed blocks unchanged in quarantine and maps terabytes of shadow
+// memory: nothing this scan could read through.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MLV_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MLV_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 constexpr char mask = 0x5a;
@@ -100,6 +110,9 @@ std::vector<std::string> dumped_copies(const std::vector<std::string>& needles) 
 using KeyMemory = ConfigFolderTest;
 
 TEST_F(KeyMemory, KeysLeaveNoCopyOutsideTheKeptPage) {
+#ifdef MLV_SANITIZED
+    GTEST_SKIP() << "built with a sanitizer";
+#endif
     const std::string stored = mlvutil::encrypt_value("credential");
     std::vector<std::string> needles;
     std::string data_key = mlvutil::generate_or_load_key();
