@@ -4,6 +4,8 @@
 
 #include <openssl/evp.h>
 
+#include "config/secret_text.h"
+
 namespace mlv::config {
 namespace {
 
@@ -43,19 +45,22 @@ std::optional<std::string> base64url_decode(std::string_view text) {
     if (padding > 2 || !std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(data_end), in_alphabet)) {
         return std::nullopt;
     }
-    const std::string standard = translate(std::string(text), '-', '_', '+', '/');
+    // Keys pass through here: every copy is wiped.
+    const SecretText standard(translate(std::string(text), '-', '_', '+', '/'));
     std::string bytes(3 * (text.size() / 4), '\0');
     const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                       reinterpret_cast<const unsigned char*>(standard.data()),
-                                       static_cast<int>(standard.size()));
+                                       reinterpret_cast<const unsigned char*>(standard.text().data()),
+                                       static_cast<int>(standard.text().size()));
     if (length < 0) {
+        wipe(bytes);
         return std::nullopt;
     }
     // EVP_DecodeBlock counts the padding as zero bytes.
     bytes.resize(static_cast<std::size_t>(length) - padding);
     // Only the canonical text of these bytes is accepted, so that no two texts
     // decode to the same bytes.
-    if (base64url_encode(bytes) != text) {
+    if (const SecretText canonical(base64url_encode(bytes)); canonical.text() != text) {
+        wipe(bytes);
         return std::nullopt;
     }
     return bytes;

@@ -9,6 +9,7 @@
 #include <openssl/hmac.h>
 
 #include "config/base64url.h"
+#include "config/secret_text.h"
 #include "platform/secure_random.h"
 
 namespace mlv::config::fernet {
@@ -23,17 +24,24 @@ constexpr std::size_t block_size = 16;
 constexpr std::size_t mac_size = 32;
 constexpr std::size_t header_size = 1 + stamp_size + iv_size;
 
+// Every copy is wiped when it goes.
 struct Keys {
     std::string signing;
     std::string encryption;
+    ~Keys() {
+        wipe(signing);
+        wipe(encryption);
+    }
 };
 
 std::optional<Keys> split_key(std::string_view key) {
-    const auto bytes = base64url_decode(key);
-    if (!bytes || bytes->size() != key_size) {
-        return std::nullopt;
+    auto bytes = base64url_decode(key);
+    std::optional<Keys> keys;
+    if (bytes && bytes->size() == key_size) {
+        keys.emplace(bytes->substr(0, half_key), bytes->substr(half_key));
     }
-    return Keys{bytes->substr(0, half_key), bytes->substr(half_key)};
+    wipe(bytes);
+    return keys;
 }
 
 const unsigned char* raw(std::string_view bytes) { return reinterpret_cast<const unsigned char*>(bytes.data()); }
@@ -64,6 +72,7 @@ std::optional<std::string> aes_cbc(bool encrypting, const std::string& key, std:
         EVP_CipherInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, raw(key), raw(iv), encrypting ? 1 : 0) != 1 ||
         EVP_CipherUpdate(context.get(), out, &length, raw(input), static_cast<int>(input.size())) != 1 ||
         EVP_CipherFinal_ex(context.get(), out + length, &final_length) != 1) {
+        wipe(output);
         return std::nullopt;
     }
     output.resize(static_cast<std::size_t>(length + final_length));
@@ -77,7 +86,10 @@ std::uint64_t now() {
 
 }  // namespace
 
-std::string generate_key() { return base64url_encode(platform::random_bytes(key_size)); }
+std::string generate_key() {
+    const SecretText bytes(platform::random_bytes(key_size));
+    return base64url_encode(bytes.text());
+}
 
 std::string encrypt(std::string_view key, std::string_view plaintext) {
     return encrypt_with(key, plaintext, now(), platform::random_bytes(iv_size));

@@ -1,15 +1,20 @@
 #include "config/installation.h"
 
+#include <array>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
+#include <openssl/evp.h>
+
 #include "config/config_dir.h"
 #include "config/json_file.h"
+#include "config/secret_text.h"
 #include "config/setup_lock.h"
 #include "platform/secure_random.h"
 
@@ -151,6 +156,17 @@ std::string generate_passphrase() {
 
 fs::path settings_file() { return config_file("installation.json"); }
 
+using Digest = std::array<unsigned char, EVP_MAX_MD_SIZE>;
+
+// The file's text holds the pass phrase: the cache keeps its SHA-256 instead.
+Digest digest_of(const std::string& text) {
+    Digest digest{};
+    if (EVP_Digest(text.data(), text.size(), digest.data(), nullptr, EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("SHA-256 failed");
+    }
+    return digest;
+}
+
 }  // namespace
 
 InstallationSettings load_installation_settings(const SetupLock&) {
@@ -169,21 +185,22 @@ InstallationSettings load_installation_settings(const SetupLock&) {
 }
 
 InstallationSettings read_installation_settings() {
-    // The settings of the content last read: a hand edit is seen at the next call, and
-    // an unchanged file costs one read, no parse. A changed one is read the usual way,
-    // outside the lock, since a damaged file is reported to the log, which reads the
-    // settings in turn.
+    // The settings of the content last read, known by its digest: a hand edit is seen at
+    // the next call, and an unchanged file costs one read, no parse. A changed one is
+    // read the usual way, outside the lock, since a damaged file is reported to the
+    // log, which reads the settings in turn.
     struct Content {
         fs::path path;
         bool exists;
-        std::optional<std::string> text;
+        std::optional<Digest> digest;
         bool operator==(const Content&) const = default;
     };
     static std::mutex mutex;
     static std::optional<std::pair<Content, InstallationSettings>> last;
     const fs::path path = settings_file();
     StoredText stored = read_stored_text(path);
-    Content content{path, stored.exists, stored.failure ? std::nullopt : std::optional(std::move(stored.text))};
+    const SecretText text(std::move(stored.text));
+    Content content{path, stored.exists, stored.failure ? std::nullopt : std::optional(digest_of(text.text()))};
     {
         std::lock_guard lock(mutex);
         if (last && last->first == content) {
@@ -192,13 +209,34 @@ InstallationSettings read_installation_settings() {
     }
     const std::optional<Json> parsed = read_stored(path);
     InstallationSettings result = parsed ? read_settings(*parsed) : defaults;
+    wipe(result.key_passphrase);
     std::lock_guard lock(mutex);
     last.emplace(std::move(content), result);
     return result;
 }
 
+std::string read_key_passphrase() {
+    StoredText stored = read_stored_text(settings_file());
+    const SecretText text(std::move(stored.text));
+    if (stored.failure) {
+        return {};
+    }
+    ParsedJson parsed = parse_stored_json(text.text());
+    std::string passphrase;
+    if (parsed.value.is_object()) {
+        const auto found = parsed.value.find(passphrase_key);
+        if (found != parsed.value.end() && found->is_string()) {
+            std::string& stored_passphrase = found->get_ref<std::string&>();
+            passphrase = std::move(stored_passphrase);
+            wipe(stored_passphrase);
+        }
+    }
+    return passphrase;
+}
+
 InstallationSettings load_installation_settings() {
     InstallationSettings result = read_installation_settings();
+    result.key_passphrase = read_key_passphrase();
     if (has_passphrase(result)) {
         return result;
     }

@@ -39,8 +39,13 @@ InstallationSettings load_installation_settings();
 InstallationSettings load_installation_settings(const SetupLock& held);
 
 // Reads installation.json and writes nothing: for callers that need the other settings.
-// key_passphrase is empty when none is stored. Cheap enough to call for every run and
+// key_passphrase is always empty (read_key_passphrase gives it), so that the copies
+// handed round and the cache keep no secret. Cheap enough to call for every run and
 // every log entry: the file is parsed again only when its content changed.
 InstallationSettings read_installation_settings();
+
+// The pass phrase stored in installation.json, read now and written nowhere; empty when
+// none can be read. The caller wipes it after use.
+std::string read_key_passphrase();
 
 }  // namespace mlv::config

@@ -1,6 +1,9 @@
 #include "config/protection.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -11,6 +14,7 @@
 
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/params.h>
 
@@ -18,7 +22,9 @@
 #include "config/config_dir.h"
 #include "config/fernet.h"
 #include "config/installation.h"
+#include "config/secret_text.h"
 #include "config/setup_lock.h"
+#include "platform/crypto_memory.h"
 #include "platform/file_writes.h"
 #include "platform/secure_random.h"
 
@@ -27,6 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using mlv::config::Json;
+using mlv::config::SecretText;
+using mlv::config::wipe;
 
 constexpr std::size_t salt_size = 16;
 // Wrapping keys and data keys are both Fernet keys of 32 bytes.
@@ -52,38 +60,39 @@ std::optional<std::string> read_key_file(const fs::path& path) {
     throw std::runtime_error("Cannot read the key file " + path.string());
 }
 
-std::string passphrase(const mlv::config::InstallationSettings& settings) {
-    if (settings.key_passphrase.empty()) {
+// The pass phrase, or the reason there is none.
+std::string checked_passphrase(std::string pass) {
+    if (pass.empty()) {
         throw std::runtime_error("No key pass phrase: " + mlv::config::config_file("installation.json").string() +
                                  " holds none that can be read; restore its key_passphrase (key.dat was made with it)");
     }
-    return settings.key_passphrase;
+    return pass;
 }
 
-void wipe(std::string& secret) {
-    OPENSSL_cleanse(secret.data(), secret.size());
-    secret.clear();
-}
+using Digest = std::array<unsigned char, 32>;
 
-// The data key last opened, with the key file's bytes and the pass phrase it was opened
-// with: a process that syncs all day pays scrypt again only when either changes. Kept in
-// this process's memory only, and wiped when it is replaced or the process ends.
+// The data key last opened, kept on a page of its own (not dumped, not swapped), with a
+// digest of the key file's bytes and the pass phrase it was opened with: a process that
+// syncs all day pays scrypt again only when either changes, and keeps the pass phrase
+// itself nowhere. Wiped when it is replaced or the process ends.
 class OpenedKey {
 public:
-    // The data key held by the bytes of key.dat.
-    std::string open(const std::string& bytes, const std::string& pass, const fs::path& path) {
+    // Calls `use` with the data key held by the bytes of key.dat.
+    template <class Use>
+    auto with_key(const std::string& bytes, const std::string& pass, const fs::path& path, Use&& use) {
         std::lock_guard lock(mutex_);
-        if (key_.empty() || bytes != file_bytes_ || pass != pass_) {
-            std::string key = unwrap(bytes, pass, path);
-            keep_locked(bytes, pass, std::move(key));
+        const Digest opened_with = digest(bytes, pass);
+        if (key_size_ == 0 || CRYPTO_memcmp(opened_with.data(), opened_with_.data(), opened_with.size()) != 0) {
+            const SecretText key(unwrap(bytes, pass, path));
+            keep_locked(opened_with, key.text());
         }
-        return key_;
+        return use(std::string_view(page_.data(), key_size_));
     }
 
     // A key file this process has just written.
-    void keep(const std::string& bytes, const std::string& pass, std::string key) {
+    void keep(const std::string& bytes, const std::string& pass, const std::string& key) {
         std::lock_guard lock(mutex_);
-        keep_locked(bytes, pass, std::move(key));
+        keep_locked(digest(bytes, pass), key);
     }
 
     void forget() {
@@ -93,36 +102,62 @@ public:
 
 private:
     static std::string unwrap(const std::string& bytes, const std::string& pass, const fs::path& path) {
-        const auto wrapped = bytes.size() > salt_size
-                                 ? mlv::config::fernet::decrypt(derive_key(pass, bytes.substr(0, salt_size)),
-                                                                std::string_view(bytes).substr(salt_size))
-                                 : std::nullopt;
-        const auto key_bytes = wrapped ? mlv::config::base64url_decode(*wrapped) : std::nullopt;
-        if (!key_bytes || key_bytes->size() != derived_size) {
+        std::optional<std::string> wrapped;
+        if (bytes.size() > salt_size) {
+            const SecretText wrapping_key(derive_key(pass, bytes.substr(0, salt_size)));
+            wrapped = mlv::config::fernet::decrypt(wrapping_key.text(), std::string_view(bytes).substr(salt_size));
+        }
+        auto key_bytes = wrapped ? mlv::config::base64url_decode(*wrapped) : std::nullopt;
+        const bool whole = key_bytes && key_bytes->size() == derived_size;
+        wipe(key_bytes);
+        if (!whole) {
+            wipe(wrapped);
             throw std::runtime_error("Cannot open the key file " + path.string() +
                                      ": it is damaged or was written under another key pass phrase "
                                      "(key_passphrase in installation.json)");
         }
-        return *wrapped;
+        return std::move(*wrapped);
     }
 
-    void keep_locked(const std::string& bytes, const std::string& pass, std::string key) {
+    // SHA-256 over a salt of this process's own, the file's length and bytes, and the
+    // pass phrase: equal only for the same pair, and no shortcut to the pass phrase.
+    Digest digest(const std::string& bytes, const std::string& pass) const {
+        using ContextPtr = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+        const ContextPtr context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+        const std::uint64_t length = bytes.size();
+        Digest result{};
+        if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1 ||
+            EVP_DigestUpdate(context.get(), salt_.data(), salt_.size()) != 1 ||
+            EVP_DigestUpdate(context.get(), &length, sizeof length) != 1 ||
+            EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
+            EVP_DigestUpdate(context.get(), pass.data(), pass.size()) != 1 ||
+            EVP_DigestFinal_ex(context.get(), result.data(), nullptr) != 1) {
+            throw std::runtime_error("SHA-256 failed");
+        }
+        return result;
+    }
+
+    void keep_locked(const Digest& opened_with, const std::string& key) {
         forget_locked();
-        file_bytes_ = bytes;
-        pass_ = pass;
-        key_ = std::move(key);
+        if (key.size() > page_.size()) {
+            throw std::runtime_error("The data key does not fit its page");
+        }
+        std::memcpy(page_.data(), key.data(), key.size());
+        key_size_ = key.size();
+        opened_with_ = opened_with;
     }
 
     void forget_locked() {
-        wipe(key_);
-        wipe(pass_);
-        file_bytes_.clear();
+        OPENSSL_cleanse(page_.data(), page_.size());
+        key_size_ = 0;
+        opened_with_.fill(0);
     }
 
     std::mutex mutex_;
-    std::string file_bytes_;
-    std::string pass_;
-    std::string key_;
+    const std::string salt_ = mlv::platform::random_bytes(salt_size);
+    mlv::platform::KeyPage page_;
+    std::size_t key_size_ = 0;
+    Digest opened_with_{};
 };
 
 OpenedKey& opened_key() {
@@ -135,30 +170,71 @@ OpenedKey& opened_key() {
     return *opened;
 }
 
+// The bytes of the key file this process has just written, its data key kept; or those
+// of the one another program made first.
 std::string create_key_file(const fs::path& path, const std::string& pass) {
     const std::string salt = mlv::platform::random_bytes(salt_size);
-    const std::string data_key = mlv::config::fernet::generate_key();
-    const std::string content = salt + mlv::config::fernet::encrypt(derive_key(pass, salt), data_key);
+    const SecretText data_key(mlv::config::fernet::generate_key());
+    const SecretText wrapping_key(derive_key(pass, salt));
+    std::string content = salt + mlv::config::fernet::encrypt(wrapping_key.text(), data_key.text());
     if (mlv::platform::write_if_absent(path, content, mlv::platform::FileAccess::owner_only)) {
-        opened_key().keep(content, pass, data_key);
-        return data_key;
+        opened_key().keep(content, pass, data_key.text());
+        return content;
     }
-    // Another program made the key first; its key is the installation's key.
     const auto winner = read_key_file(path);
     if (!winner) {
         throw std::runtime_error("Cannot read the key file " + path.string());
     }
-    return opened_key().open(*winner, pass, path);
+    return *winner;
 }
 
-// Whether the bytes are well-formed UTF-8.
-bool is_utf8(const std::string& text) {
-    try {
-        static_cast<void>(Json(text).dump());
-        return true;
-    } catch (const Json::exception&) {
-        return false;
+// Calls `use` with the data key; creates key.dat at the first use. key.dat only opens
+// with the pass phrase it was made with: a missing one is never replaced by a new one
+// while key.dat exists.
+template <class Use>
+auto with_data_key(Use&& use) {
+    const fs::path path = get_key_file();
+    if (const auto bytes = read_key_file(path)) {
+        const SecretText pass(checked_passphrase(mlv::config::read_key_passphrase()));
+        return opened_key().with_key(*bytes, pass.text(), path, use);
     }
+    const mlv::config::SetupLock lock;
+    const SecretText pass(checked_passphrase(mlv::config::load_installation_settings(lock).key_passphrase));
+    auto bytes = read_key_file(path);
+    if (!bytes) {
+        bytes = create_key_file(path, pass.text());
+    }
+    return opened_key().with_key(*bytes, pass.text(), path, use);
+}
+
+// The well-formed UTF-8 byte sequences: a lead byte's range, the range of the byte after
+// it, and the sequence's length; every later byte is 0x80-0xBF.
+struct Utf8Form {
+    unsigned char lead_low, lead_high, next_low, next_high;
+    std::size_t length;
+};
+constexpr Utf8Form utf8_forms[] = {
+    {0x00, 0x7F, 0x00, 0x00, 1}, {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3},
+    {0xE1, 0xEC, 0x80, 0xBF, 3}, {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3},
+    {0xF0, 0xF0, 0x90, 0xBF, 4}, {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
+};
+
+// Whether the bytes are well-formed UTF-8; read in place, since they are a credential.
+bool is_utf8(std::string_view text) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    for (std::size_t at = 0; at < text.size();) {
+        const auto form = std::find_if(std::begin(utf8_forms), std::end(utf8_forms), [&](const Utf8Form& f) {
+            return byte(at) >= f.lead_low && byte(at) <= f.lead_high;
+        });
+        if (form == std::end(utf8_forms) || text.size() - at < form->length) return false;
+        for (std::size_t next = 1; next < form->length; ++next) {
+            const unsigned char low = next == 1 ? form->next_low : 0x80;
+            const unsigned char high = next == 1 ? form->next_high : 0xBF;
+            if (byte(at + next) < low || byte(at + next) > high) return false;
+        }
+        at += form->length;
+    }
+    return true;
 }
 
 }  // namespace
@@ -176,10 +252,12 @@ std::string derive_key(const std::string& password, const std::string& salt) {
     std::uint64_t n = scrypt_n;
     std::uint32_t r = scrypt_r;
     std::uint32_t p = scrypt_p;
-    std::string pass = password;
+    // OpenSSL takes non-const pointers: copies, wiped after.
+    const SecretText pass(password);
     std::string salt_bytes = salt;
     const OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD, pass.data(), pass.size()),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD, const_cast<char*>(pass.text().data()),
+                                          pass.text().size()),
         OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, salt_bytes.data(), salt_bytes.size()),
         OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_SCRYPT_N, &n),
         OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_SCRYPT_R, &r),
@@ -187,33 +265,25 @@ std::string derive_key(const std::string& password, const std::string& salt) {
         OSSL_PARAM_construct_end(),
     };
     std::string derived(derived_size, '\0');
-    if (!context ||
-        EVP_KDF_derive(context.get(), reinterpret_cast<unsigned char*>(derived.data()), derived.size(), params) != 1) {
+    const bool derived_ok = context && EVP_KDF_derive(context.get(), reinterpret_cast<unsigned char*>(derived.data()),
+                                                      derived.size(), params) == 1;
+    const SecretText derived_key(std::move(derived));
+    if (!derived_ok) {
         throw std::runtime_error("scrypt key derivation failed");
     }
-    return mlv::config::base64url_encode(derived);
+    return mlv::config::base64url_encode(derived_key.text());
 }
 
 std::string generate_or_load_key() {
-    const fs::path path = get_key_file();
-    // key.dat only opens with the pass phrase it was made with: a missing one is never
-    // replaced by a new one here.
-    if (const auto bytes = read_key_file(path)) {
-        return opened_key().open(*bytes, passphrase(mlv::config::read_installation_settings()), path);
-    }
-    const mlv::config::SetupLock lock;
-    const std::string pass = passphrase(mlv::config::load_installation_settings(lock));
-    if (const auto bytes = read_key_file(path)) {
-        return opened_key().open(*bytes, pass, path);
-    }
-    return create_key_file(path, pass);
+    return with_data_key([](std::string_view key) { return std::string(key); });
 }
 
 std::string encrypt_value(const std::string& value) {
     if (value.empty()) {
         return {};
     }
-    return mlv::config::base64url_encode(mlv::config::fernet::encrypt(generate_or_load_key(), value));
+    return with_data_key(
+        [&](std::string_view key) { return mlv::config::base64url_encode(mlv::config::fernet::encrypt(key, value)); });
 }
 
 std::string decrypt_value(const std::string& encrypted_value) {
@@ -225,8 +295,12 @@ std::string decrypt_value(const std::string& encrypted_value) {
         if (!token) {
             return {};
         }
-        const auto plain = mlv::config::fernet::decrypt(generate_or_load_key(), *token);
-        return plain && is_utf8(*plain) ? *plain : std::string();
+        auto plain = with_data_key([&](std::string_view key) { return mlv::config::fernet::decrypt(key, *token); });
+        if (plain && is_utf8(*plain)) {
+            return std::move(*plain);
+        }
+        wipe(plain);
+        return {};
     } catch (...) {
         return {};
     }
@@ -237,7 +311,11 @@ void forget_key() { opened_key().forget(); }
 void encrypt_dict(Json& record) {
     for (const char* key : {"user", "password"}) {
         const auto found = record.find(key);
-        if (found != record.end() && found->is_string()) *found = encrypt_value(found->get<std::string>());
+        if (found != record.end() && found->is_string()) {
+            std::string protected_value = encrypt_value(found->get_ref<const std::string&>());
+            wipe(found->get_ref<std::string&>());
+            *found = std::move(protected_value);
+        }
     }
 }
 

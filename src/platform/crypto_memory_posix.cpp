@@ -2,10 +2,17 @@
 
 #include <openssl/crypto.h>
 #include <sys/mman.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#else
+#include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace mlv::platform {
 namespace {
@@ -65,5 +72,31 @@ void* reallocate(void* memory, std::size_t size, const char* file, int line) {
 }  // namespace
 
 bool use_large_pages_for_crypto() { return CRYPTO_set_mem_functions(allocate, reallocate, release) == 1; }
+
+void keep_memory_out_of_dumps() {
+#ifdef __linux__
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#else
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+#endif
+}
+
+KeyPage::KeyPage() : size_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+    void* page = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<char*>(page);
+#ifdef MADV_DONTDUMP
+    madvise(page, size_, MADV_DONTDUMP);
+#endif
+    // Over the locked-memory limit the page may be swapped: still wiped, still not dumped.
+    mlock(page, size_);
+}
+
+KeyPage::~KeyPage() {
+    OPENSSL_cleanse(data_, size_);
+    munlock(data_, size_);
+    munmap(data_, size_);
+}
 
 }  // namespace mlv::platform

@@ -47,6 +47,7 @@ std::optional<std::string> preview_switch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    mlv::platform::keep_memory_out_of_dumps();
     mlv::platform::use_large_pages_for_crypto();
     mlv::platform::attach_parent_console();
     try {

@@ -10,6 +10,7 @@
 #include "platform/crypto_memory.h"
 
 int main() {
+    mlv::platform::keep_memory_out_of_dumps();
     mlv::platform::use_large_pages_for_crypto();
     std::string value;
     std::getline(std::cin, value);

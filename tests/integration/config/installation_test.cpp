@@ -74,6 +74,18 @@ TEST_F(Installation, WrongTypesTakeTheDefaults) {
     EXPECT_TRUE(settings.probe_url.ends_with("/generate_204"));
 }
 
+// The settings handed round and cached for every run and log entry carry no pass
+// phrase; it is read from the file only where the key is opened.
+TEST_F(Installation, ThePassphraseIsReadOnlyOnRequest) {
+    write("installation.json", R"({"key_passphrase": "ABCDEFGHIJ0123456", "admin_group": "wheel"})");
+    const auto settings = mlv::config::read_installation_settings();
+    EXPECT_EQ(settings.admin_group, "wheel");
+    EXPECT_EQ(settings.key_passphrase, "");
+    EXPECT_EQ(mlv::config::read_key_passphrase(), "ABCDEFGHIJ0123456");
+    write("installation.json", R"({"key_passphrase": 5})");
+    EXPECT_EQ(mlv::config::read_key_passphrase(), "");
+}
+
 TEST_F(Installation, ADamagedFileIsLeftForTheAdministrator) {
     const std::string damaged = R"({"key_passphrase": "ABCDEFGHIJ0123456", })";
     write("installation.json", damaged);
