@@ -2,6 +2,7 @@
 // Delivery failures that concern only their own configuration: the run logs them and goes
 // on with the next configuration, the failed one's watermark staying where it was.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -16,11 +17,11 @@ public:
 // The service answered 429 or 503 with a Retry-After: the configuration pauses.
 class RetryLater : public DeliveryAbandoned {
 public:
-    RetryLater(const std::string& what, long asked_seconds, long wait_seconds)
+    RetryLater(const std::string& what, std::int64_t asked_seconds, std::int64_t wait_seconds)
         : DeliveryAbandoned(what), asked_seconds(asked_seconds), wait_seconds(wait_seconds) {}
 
-    long asked_seconds;  // as the service asked
-    long wait_seconds;   // capped by the installation's longest pause
+    std::int64_t asked_seconds;  // as the service asked
+    std::int64_t wait_seconds;   // capped by the installation's longest pause
 };
 
 }  // namespace mlv::engine

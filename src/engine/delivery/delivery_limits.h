@@ -3,6 +3,7 @@
 // installation settings.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "config/installation.h"
 
@@ -11,7 +12,7 @@ namespace mlv::engine {
 struct DeliveryLimits {
     std::size_t answer_max_bytes = std::size_t{1} << 20;
     long request_deadline_seconds = 300;  // never shorter than the configuration's timeout
-    long retry_after_max_seconds = 3600;
+    std::int64_t retry_after_max_seconds = 3600;
 };
 
 // A setting of 0 or less takes its default.

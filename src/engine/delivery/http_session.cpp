@@ -12,7 +12,9 @@
 namespace mlv::engine {
 namespace {
 
-constexpr std::array<long, 5> redirect_statuses{301, 302, 303, 307, 308};
+// Followed with the method and the body kept. A 303 is not among them: it asks for a GET
+// of another resource, which would deliver nothing, so it ends the send as its answer.
+constexpr std::array<long, 4> redirect_statuses{301, 302, 307, 308};
 // All another origin receives of the configured headers: what the body needs to be read.
 constexpr std::array<std::string_view, 1> headers_for_any_origin{"Content-Type"};
 
@@ -47,7 +49,8 @@ bool named_in(std::string_view name, const auto& names) {
 CurlList header_list(const Headers& headers, bool same_origin) {
     CurlList list;
     for (const auto& [name, value] : headers) {
-        if (name.empty()) throw std::runtime_error("Invalid header line ': " + value + "': the name is empty");
+        // Without a name there is no telling whether the value is a secret.
+        if (name.empty()) throw std::runtime_error("Invalid header line ': ***': the name is empty");
         if (!same_origin && !named_in(name, headers_for_any_origin)) continue;
         // "Name;" is how libcurl sends a header whose value is empty.
         append_line(list, value.empty() ? name + ";" : name + ": " + value);

@@ -38,8 +38,9 @@ public:
     explicit HttpSession(SessionOptions options);
 
     // Sends the body to the configured URL and returns the final answer. Redirects
-    // (301, 302, 303, 307, 308) are followed up to max_redirects times, to http and
-    // https only and never from https to http, with the method and the body kept;
+    // (301, 302, 307, 308) are followed up to max_redirects times, to http and https
+    // only and never from https to http, with the method and the body kept (a 303 is
+    // returned as the answer);
     // the configured headers go only to the configured origin (another origin gets
     // Content-Type alone). Throws DeliveryAbandoned for an answer body larger than
     // answer_max_bytes or a send that outlasts deadline_seconds, std::runtime_error for

@@ -51,13 +51,18 @@ Value field_value(const FieldRule& rule, const Row& row) {
     return value == nullptr ? Value{Null{}} : payload_value(*value);
 }
 
+std::vector<FieldRule> field_rules(const Json& map_conf) {
+    std::vector<FieldRule> rules;
+    if (const auto mapping = map_conf.find("field_mapping"); mapping != map_conf.end() && mapping->is_object())
+        for (const auto& [field, expression] : mapping->items()) rules.push_back(field_rule(field, expression));
+    return rules;
+}
+
 }  // namespace
 
 std::vector<Payload> _build_payloads(const Rows& rows, const Json& map_conf, Logger& logger,
                                      const config::WallClock& clock) {
-    std::vector<FieldRule> rules;
-    if (const auto mapping = map_conf.find("field_mapping"); mapping != map_conf.end() && mapping->is_object())
-        for (const auto& [field, expression] : mapping->items()) rules.push_back(field_rule(field, expression));
+    const std::vector<FieldRule> rules = field_rules(map_conf);
 
     std::vector<Payload> payloads;
     payloads.reserve(rows.size());
@@ -69,6 +74,13 @@ std::vector<Payload> _build_payloads(const Rows& rows, const Json& map_conf, Log
     logger.log("[" + config::local_time_text(clock(), "%Y-%m-%d %H:%M:%S") + "] Built " +
                std::to_string(payloads.size()) + " payloads with datetime conversion.");
     return payloads;
+}
+
+std::vector<std::string> literal_fields(const Json& map_conf) {
+    std::vector<std::string> fields;
+    for (const FieldRule& rule : field_rules(map_conf))
+        if (rule.literal) fields.push_back(rule.field);
+    return fields;
 }
 
 }  // namespace mlv::engine

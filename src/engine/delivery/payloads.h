@@ -21,4 +21,8 @@ using Payload = std::vector<std::pair<std::string, Value>>;
 std::vector<Payload> _build_payloads(const Rows& rows, const config::Json& map_conf, Logger& logger,
                                      const config::WallClock& clock = config::system_time);
 
+// The fields of field_mapping whose value is a literal text rather than a column, in
+// mapping order.
+std::vector<std::string> literal_fields(const config::Json& map_conf);
+
 }  // namespace mlv::engine

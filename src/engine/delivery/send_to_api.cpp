@@ -16,7 +16,9 @@
 namespace mlv::engine {
 namespace {
 
-bool failed_status(long status) { return status >= 400 && status <= 599; }
+// Only a 2xx says the service took the rows: a 3xx left over (no Location, a 303, a 304)
+// or any other status is not a delivery.
+bool delivered_status(long status) { return status >= 200 && status <= 299; }
 
 // Statuses with which a service asks to be left alone for the time its Retry-After names.
 constexpr std::array<long, 2> pause_statuses{429, 503};
@@ -50,7 +52,7 @@ bool send_batch(const std::vector<Payload>& payloads, const DeliverySettings& se
     const auto response = session.send(batch_body(payloads, settings.content_type, settings.array_field));
     logger.log("Batch API " + settings.method + " " + masked_url(settings.url) + " \u2192 Status: " +
                std::to_string(response.status) + " (SSL verify=" + (settings.verify_ssl ? "True" : "False") + ")");
-    if (failed_status(response.status)) fail(response, limits);
+    if (!delivered_status(response.status)) fail(response, limits);
     return true;
 }
 
@@ -64,7 +66,7 @@ bool send_one_by_one(const std::vector<Payload>& payloads, const DeliverySetting
         const auto response = session.send(record_body(payload, settings.content_type));
         logger.log("[" + std::to_string(sent + 1) + "/" + count + "] " + settings.method + target +
                    std::to_string(response.status));
-        if (failed_status(response.status)) fail(response, limits);
+        if (!delivered_status(response.status)) fail(response, limits);
         ++sent;
     }
     logger.log("Successfully sent " + std::to_string(sent) + " records (one by one).");

@@ -15,10 +15,11 @@ namespace mlv::engine {
 
 // Sends the payloads one by one ("batch_mode" other than "array"), testing `stop` before
 // each request, or as one array request. Returns true when every payload was
-// delivered, false when `stop` ended one-by-one sending early. Any failure (a timeout
-// that is not a whole number, an invalid URL, a transport, TLS or time-out failure, a
-// status from 400 to 599, a refused redirect, a passed limit) is logged as "API Error
-// for {url}: {error}" and rethrown; a passed limit as DeliveryAbandoned, a 429 or 503
+// delivered, false when `stop` ended one-by-one sending early. A payload is delivered
+// only by a final 2xx status. Any failure (a timeout that is not a whole number, an
+// invalid URL, a transport, TLS or time-out failure, a final status outside 200-299, a
+// refused redirect, a passed limit) is logged as "API Error for {url}: {error}" and
+// rethrown; a passed limit as DeliveryAbandoned, a 429 or 503
 // with a Retry-After of a second or more as RetryLater.
 // One request as _send_to_api would send it.
 struct PlannedRequest {

@@ -1,24 +1,37 @@
 #include "engine/delivery/url_mask.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 
-#include "engine/delivery/headers.h"
 #include "engine/text/blanks.h"
+#include "engine/text/letter_case.h"
 
 namespace mlv::engine {
 namespace {
 
-bool secret_name(std::string_view name) {
-    return std::any_of(std::begin(secret_query_names), std::end(secret_query_names),
-                       [&](std::string_view secret) { return same_name_ignoring_case(name, secret); });
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
-bool holds_ignoring_case(std::string_view text, std::string_view part) {
-    return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           }) != text.end();
+// "%74oken" -> "token", as the service reads the name; a "%" not followed by two hex
+// digits stays as it is.
+std::string percent_decoded(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int high = text[i] == '%' && i + 2 < text.size() ? hex_digit(text[i + 1]) : -1;
+        const int low = high < 0 ? -1 : hex_digit(text[i + 2]);
+        if (low < 0) {
+            decoded += text[i];
+            continue;
+        }
+        decoded += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return decoded;
 }
 
 // The query runs from the first "?" to the "#" after it; its "name=value" pairs are
@@ -33,7 +46,8 @@ std::string masked_query(std::string_view url) {
         const auto pair = url.substr(start, end - start);
         const auto equals = pair.find('=');
         const auto value_end = std::min(pair.find_first_of(blank_characters, equals), pair.size());
-        if (equals != std::string_view::npos && value_end > equals + 1 && secret_name(pair.substr(0, equals)))
+        if (equals != std::string_view::npos && value_end > equals + 1 &&
+            is_secret_name(percent_decoded(pair.substr(0, equals))))
             masked.append(pair.substr(0, equals + 1)).append("***").append(pair.substr(value_end));
         else masked.append(pair);
         if (end < fragment) masked += '&';
@@ -43,9 +57,10 @@ std::string masked_query(std::string_view url) {
     return masked;
 }
 
-// Only the authority (after "//", before the first "/", "?" or "#") can hold user
-// information, which ends at its last "@"; the password follows the first ":" in it.
-// The scan stays this small on purpose: it must also mask URLs no parser accepts.
+// Only the authority (after "//", before the first "/", "?" or "#") can hold a user
+// part, which ends at its last "@". A key often stands there alone ("https://KEY@host")
+// or as the user name, so all of it goes. The scan stays this small on purpose: it must
+// also mask URLs no parser accepts.
 std::string masked_userinfo(std::string_view url) {
     std::string masked(url);
     const auto scheme_end = url.find("://");
@@ -53,9 +68,9 @@ std::string masked_userinfo(std::string_view url) {
                                                                       : scheme_end + 3;
     if (authority_begin == std::string_view::npos) return masked;
     const auto authority_end = url.find_first_of("/?#", authority_begin);
-    auto authority = url.substr(authority_begin, authority_end == std::string_view::npos
-                                                     ? std::string_view::npos
-                                                     : authority_end - authority_begin);
+    const auto authority = url.substr(authority_begin, authority_end == std::string_view::npos
+                                                           ? std::string_view::npos
+                                                           : authority_end - authority_begin);
     auto at = authority.rfind('@');
     if (at == std::string_view::npos) {
         // A password holding "/", "?" or "#" unescaped cuts the authority short: "user:pa"
@@ -65,24 +80,25 @@ std::string masked_userinfo(std::string_view url) {
         if (after.empty() || after.find_first_not_of("0123456789") == std::string_view::npos) return masked;
         const auto last_at = url.rfind('@');
         if (last_at == std::string_view::npos || last_at < authority_begin) return masked;
-        authority = url.substr(authority_begin, last_at - authority_begin + 1);
-        at = authority.size() - 1;
+        at = last_at - authority_begin;
     }
-    const auto colon = authority.substr(0, at).find(':');
-    if (colon == std::string_view::npos || colon + 1 == at) return masked;
-    masked.replace(authority_begin + colon + 1, at - colon - 1, "***");
+    if (at > 0) masked.replace(authority_begin, at, "***");
     return masked;
 }
 
 }  // namespace
 
+bool is_secret_name(std::string_view name) {
+    const std::string lower = lower_case(std::string(name));
+    return std::any_of(std::begin(secret_name_words), std::end(secret_name_words),
+                       [&](std::string_view word) { return lower.find(word) != std::string::npos; });
+}
+
 std::string masked_url(std::string_view url) { return masked_query(masked_userinfo(url)); }
 
 std::string masked_header_value(std::string_view name, std::string_view value) {
-    const bool secret = holds_ignoring_case(name, "cookie") ||
-                        std::any_of(std::begin(secret_query_names), std::end(secret_query_names),
-                                    [&](std::string_view part) { return holds_ignoring_case(name, part); });
-    return secret ? std::string("***") : std::string(value);
+    // Without a name there is no telling what the value is.
+    return name.empty() || is_secret_name(name) ? std::string("***") : std::string(value);
 }
 
 }  // namespace mlv::engine

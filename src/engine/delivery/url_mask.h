@@ -1,25 +1,29 @@
 #pragma once
-// Log lines show a URL with the password of its user information, and the values of
-// query parameters whose names hold secrets, as ***; a preview shows the values of
-// headers that carry credentials so too.
+// What is shown of secrets wherever a URL, a header or a preview's body is shown: the
+// whole user part of a URL, and every value whose name holds a secret word, as ***.
 
 #include <string>
 #include <string_view>
 
 namespace mlv::engine {
 
-// Query parameter names (compared ignoring ASCII letter case) whose values are masked.
-inline constexpr std::string_view secret_query_names[] = {
-    "access_token", "api_key", "apikey",        "auth",   "client_secret", "key",       "passwd",
-    "password",     "pwd",     "refresh_token", "secret", "sig",           "signature", "token",
+// Parts of the names of headers, query parameters and literal body fields whose values
+// are secrets. Matched anywhere in a name, ignoring ASCII letter case: "X-Amz-Signature",
+// "auth_token", "api-key", "Set-Cookie".
+inline constexpr std::string_view secret_name_words[] = {
+    "auth", "code", "cookie", "credential", "key", "pass", "pwd", "secret", "session", "sig", "token",
 };
 
-// "https://user:secret@host/x?token=abc&a=1" -> "https://user:***@host/x?token=***&a=1";
-// anything else unchanged.
+// True when the name holds one of secret_name_words.
+bool is_secret_name(std::string_view name);
+
+// "https://user:secret@host/x?access_token=abc&a=1" -> "https://***@host/x?access_token=***&a=1":
+// the user part as ***, and the value of each query parameter whose name, percent-decoded,
+// is secret; anything else unchanged.
 std::string masked_url(std::string_view url);
 
-// The whole value as *** when the header's name holds a secret name or "cookie" in
-// any letter case (Authorization, X-Api-Key, Set-Cookie); otherwise the value.
+// *** when the header's name is secret (Authorization, X-Api-Key, Set-Cookie) or empty;
+// otherwise the value.
 std::string masked_header_value(std::string_view name, std::string_view value);
 
 }  // namespace mlv::engine

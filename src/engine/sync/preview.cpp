@@ -29,6 +29,17 @@ std::string cursor_value(const config::Json& api_conf) {
 
 std::string shown_or_blank(const std::string& value) { return value.empty() ? "(blank)" : "'" + value + "'"; }
 
+// A literal in the mapping under a secret name is a credential written into the
+// configuration (an API key sent in every body); a column's value is the row's data.
+void mask_secret_literals(std::vector<Payload>& payloads, const config::Json& record) {
+    std::vector<std::string> secret;
+    for (std::string& field : literal_fields(record))
+        if (is_secret_name(field)) secret.push_back(std::move(field));
+    for (Payload& payload : payloads)
+        for (auto& [field, value] : payload)
+            if (std::find(secret.begin(), secret.end(), field) != secret.end()) value = Text{"***"};
+}
+
 }  // namespace
 
 Preview preview_configuration(const config::Json& db_conf, const config::Json& api_conf,
@@ -52,7 +63,9 @@ Preview preview_configuration(const config::Json& db_conf, const config::Json& a
     if (pending.waiting().empty()) return preview;
 
     SilentLogger silent;
-    std::vector<PlannedRequest> requests = planned_requests(_build_payloads(pending.waiting(), record, silent), record);
+    std::vector<Payload> payloads = _build_payloads(pending.waiting(), record, silent);
+    mask_secret_literals(payloads, record);
+    std::vector<PlannedRequest> requests = planned_requests(payloads, record);
     preview.request_count = requests.size();
     requests.resize(std::min(preview_request_count, requests.size()));
     for (PlannedRequest& request : requests) {

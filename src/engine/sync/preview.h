@@ -19,7 +19,7 @@ struct Preview {
     std::size_t rows_waiting = 0;
     Rows first_rows;
     std::size_t request_count = 0;
-    std::vector<PlannedRequest> first_requests;  // URL and credential headers masked
+    std::vector<PlannedRequest> first_requests;  // URL, credential headers and secret literals masked
     std::string watermark_column;                // empty when there is no cursor
     std::string watermark_now;
     std::string watermark_reached;

@@ -161,7 +161,7 @@ bool SyncEngine::_paused(const Json& api_conf, const std::string& position) {
     return true;
 }
 
-void SyncEngine::_pause(const Json& api_conf, long asked_seconds, long wait_seconds) {
+void SyncEngine::_pause(const Json& api_conf, std::int64_t asked_seconds, std::int64_t wait_seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
     const std::string local_time = config::local_time_text(clock_() + wait_seconds, "%H:%M:%S");
     {

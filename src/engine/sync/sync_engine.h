@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -73,7 +74,7 @@ private:
     void report(const config::Json& api_conf, Outcome outcome, const std::string& detail, const Count& count);
     // Whether a service asked this configuration to wait and the time is not up; logs so.
     bool _paused(const config::Json& api_conf, const std::string& position);
-    void _pause(const config::Json& api_conf, long asked_seconds, long wait_seconds);
+    void _pause(const config::Json& api_conf, std::int64_t asked_seconds, std::int64_t wait_seconds);
     void _drain_last_month(config::Json& api_conf, const config::Json& started, const config::Json& db_conf,
                            const config::InstallationSettings& settings, Date today, RunTrace& trace, Count& count);
     // Fetches, delivers and advances the watermarks of one configuration, handing it

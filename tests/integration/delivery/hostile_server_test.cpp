@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <stdexcept>
 #include <string>
@@ -109,14 +110,21 @@ TEST(RetryAfterAnswers, PauseAskedWithSecondsOrADateCappedByTheInstallation) {
     struct Case {
         int status;
         std::string retry_after;
-        long asked_at_least;  // 0: a failure like any other, without a pause
-        long asked_at_most;
+        std::int64_t asked_at_least;  // 0: a failure like any other, without a pause
+        std::int64_t asked_at_most;
     };
-    const long cap = 3600;
+    const std::int64_t cap = 3600;
+    // Further than a 32-bit count of seconds reaches.
+    const std::int64_t far = 3'000'000'000;
     const std::vector<Case> cases{
-        {429, "120", 120, 120},    {503, "5", 5, 5}, {429, test::http_date(std::time(nullptr) + 600), 598, 600},
-        {429, "7200", 7200, 7200}, {429, "0", 0, 0}, {429, "", 0, 0},
+        {429, "120", 120, 120},
+        {503, "5", 5, 5},
+        {429, test::http_date(std::time(nullptr) + 600), 598, 600},
+        {429, "7200", 7200, 7200},
+        {429, "0", 0, 0},
+        {429, "", 0, 0},
         {500, "120", 0, 0},
+        {503, test::http_date(std::time(nullptr) + far), far - 2, far},
     };
     for (const auto& c : cases) {
         test::RecordingHttpServer server;
@@ -156,7 +164,7 @@ TEST(Redirects, ConfiguredHeadersStayWithTheirOrigin) {
         "Authorization: Bearer t0ken\nCookie: session=1\nX-API-Key: k1\napikey: k2\n"
         "X-Auth-Token: k3\ncontent-type: application/vnd.punch+json";
     for (const bool same_origin : {true, false}) {
-        for (const int status : {301, 302, 303, 307, 308}) {
+        for (const int status : {301, 302, 307, 308}) {
             test::RecordingHttpServer other;
             other.start();
             test::RecordingHttpServer origin;
@@ -198,6 +206,25 @@ TEST(RequestSplitting, ControlCharactersFailBeforeAnyByteIsSent) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// Nothing tells whether the value of a nameless line is a credential.
+TEST(HeaderLines, OneWithoutANameFailsWithoutShowingItsValue) {
+    test::RecordingHttpServer server;
+    server.start();
+    Json config = json_config(server.url("/api"));
+    config["headers"] = "X-Site: north\n: Bearer s3cret";
+    test::RecordingLogger logger;
+
+    try {
+        _send_to_api(one_record, config, logger, go_on);
+        ADD_FAILURE() << "delivered";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()).find("s3cret"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(logger.lines(), std::vector<std::string>{"API Error for " + server.url("/api") +
+                                                       ": Invalid header line ': ***': the name is empty"});
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST(ContentType, OneGoesOutWhateverTheCaseOfTheConfiguredNames) {
     test::RecordingHttpServer server;
     server.start();
@@ -228,7 +255,7 @@ TEST(QuerySecrets, UsedOnTheWireButMaskedInEveryLine) {
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].params, (httplib::Params{{"Token", "T9"}, {"api_key", "K1"}, {"gate", "7"}}));
-    const std::string masked = "http://user:***@127.0.0.1:" + std::to_string(server.port()) +
+    const std::string masked = "http://***@127.0.0.1:" + std::to_string(server.port()) +
                                "/api?api_key=***&gate=7&Token=***";
     EXPECT_EQ(logger.lines(), (std::vector<std::string>{
                                   "[1/2] POST " + masked + " \u2192 200",

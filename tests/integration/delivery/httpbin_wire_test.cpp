@@ -110,12 +110,18 @@ TEST(Httpbin, ConfiguredHeadersAndContentTypeRule) {
 
 TEST(Httpbin, RedirectKeepsMethodAndBody) {
     const Headers headers{{"Content-Type", "application/json"}};
-    for (const std::string status : {"301", "302", "303", "307"}) {
+    for (const std::string status : {"301", "302", "307", "308"}) {
         const Echo echoed = echo("POST", "/redirect-to?url=%2Fanything&status_code=" + status,
                                  record_body(punch, "application/json"), headers);
         EXPECT_EQ(echoed["method"], "POST") << status;
         EXPECT_EQ(echoed["json"]["count"], -3) << status;
     }
+}
+
+// A 303 is the answer itself: following it would fetch another resource.
+TEST(Httpbin, SeeOtherIsNotFollowed) {
+    HttpSession session({"POST", httpbin("/redirect-to?url=%2Fanything&status_code=303"), {}, 10, true});
+    EXPECT_EQ(session.send(record_body(punch, "application/json")).status, 303);
 }
 
 TEST(Httpbin, DeliveryAndFailedStatusWithItsReason) {

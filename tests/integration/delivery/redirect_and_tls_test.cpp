@@ -1,4 +1,5 @@
-// Redirects are followed with method and body kept; TLS verification follows verify_ssl.
+// Redirects are followed with method and body kept, a 303 is a failure; TLS verification
+// follows verify_ssl.
 
 #include <atomic>
 #include <stdexcept>
@@ -38,7 +39,7 @@ void redirect_chain(test::RecordingHttpServer& server, int status) {
 }
 
 TEST(Redirects, MethodBodyAndCredentialsKeptOnTheSameOrigin) {
-    for (const int status : {301, 302, 303, 307, 308}) {
+    for (const int status : {301, 302, 307, 308}) {
         test::RecordingHttpServer server;
         redirect_chain(server, status);
         test::RecordingLogger logger;
@@ -54,6 +55,41 @@ TEST(Redirects, MethodBodyAndCredentialsKeptOnTheSameOrigin) {
         }
         EXPECT_EQ(requests.back().path, "/hop/0");
         EXPECT_EQ(logger.lines().front(), "[1/1] PUT " + server.url("/hop/2") + " \u2192 200");
+    }
+}
+
+// A 303 would have the rows' POST become a GET of another page, whose 200 says nothing
+// about them; a login page that answers a GET only shows why neither counts.
+TEST(Redirects, NoneTurnsTheDataIntoADeliveredGet) {
+    const auto login_page = [](int status) {
+        return [status](std::size_t, const httplib::Request& request, httplib::Response& response) {
+            if (request.path == "/api") response.set_redirect("/login", status);
+            else if (request.method != "GET") response.status = 405;
+        };
+    };
+    struct Case {
+        int status;
+        std::size_t requests;
+        std::string failure;
+    };
+    const std::vector<Case> cases{
+        {303, 1, "HTTP 303 See Other"},
+        {301, 2, "HTTP 405 Method Not Allowed"},
+        {302, 2, "HTTP 405 Method Not Allowed"},
+    };
+    for (const Case& c : cases) {
+        test::RecordingHttpServer server;
+        server.start(login_page(c.status));
+        test::RecordingLogger logger;
+
+        EXPECT_THROW(_send_to_api(one_record, one_by_one(server.url("/api"), "POST"), logger, go_on),
+                     std::runtime_error)
+            << c.status;
+
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), c.requests) << c.status;
+        for (const auto& request : requests) EXPECT_EQ(request.method, "POST") << c.status;
+        EXPECT_EQ(logger.lines().back(), "API Error for " + server.url("/api") + ": " + c.failure) << c.status;
     }
 }
 

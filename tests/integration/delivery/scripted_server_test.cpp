@@ -117,20 +117,52 @@ TEST(OneByOne, StopFlagIsTestedBeforeEachRequest) {
     EXPECT_EQ(array_server.requests().size(), 1u);
 }
 
-TEST(OneByOne, StatusesOutsideFourHundredToFiveNinetyNineCountAsDelivered) {
-    test::RecordingHttpServer server;
-    server.start([](std::size_t number, const httplib::Request&, httplib::Response& response) {
-        response.status = number == 1 ? 204 : (number == 2 ? 600 : 399);
-        if (response.status == 204) response.set_content("", "text/plain");
-    });
-    test::RecordingLogger logger;
-    const std::atomic<bool> stop{false};
-    EXPECT_TRUE(deliver(numbered_payloads(3), form_config(server.url("/api")), logger, stop));
-    const auto lines = logger.lines();
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_TRUE(lines[0].ends_with(" \u2192 204"));
-    EXPECT_TRUE(lines[1].ends_with(" \u2192 600"));
-    EXPECT_TRUE(lines[2].ends_with(" \u2192 399"));
+// A final answer outside 200-299 delivers nothing, in both modes: a 3xx left without a
+// Location, a 303 (never followed: it would fetch another resource, not deliver), a 304.
+TEST(Delivery, OnlyATwoHundredStatusDelivers) {
+    struct Case {
+        int status;
+        bool with_location;
+        std::string failure;  // empty when delivered
+    };
+    const std::vector<Case> cases{
+        {200, false, ""},
+        {201, false, ""},
+        {204, false, ""},
+        {299, false, ""},
+        {300, true, "HTTP 300 "},
+        {301, false, "HTTP 301 Moved Permanently"},
+        {302, false, "HTTP 302 Found"},
+        {303, true, "HTTP 303 See Other"},
+        {304, false, "HTTP 304 Not Modified"},
+        {399, false, "HTTP 399"},
+        {600, false, "HTTP 600"},
+    };
+    for (const std::string mode : {"single", "array"}) {
+        for (const Case& c : cases) {
+            test::RecordingHttpServer server;
+            server.start([&](std::size_t, const httplib::Request& request, httplib::Response& response) {
+                if (request.path != "/api") return;
+                response.status = c.status;
+                if (c.status == 204 || c.status == 304) response.set_content("", "text/plain");
+                if (c.with_location) response.set_header("Location", "/login");
+            });
+            Json config = form_config(server.url("/api"));
+            config["batch_mode"] = mode;
+            test::RecordingLogger logger;
+            const std::atomic<bool> stop{false};
+            const std::string label = mode + " " + std::to_string(c.status);
+            try {
+                EXPECT_TRUE(deliver(numbered_payloads(2), config, logger, stop)) << label;
+                EXPECT_TRUE(c.failure.empty()) << label << " counted as delivered";
+            } catch (const std::runtime_error&) {
+                EXPECT_FALSE(c.failure.empty()) << label;
+                EXPECT_TRUE(logger.lines().back().starts_with("API Error for " + server.url("/api") + ": " + c.failure))
+                    << label << ": " << logger.lines().back();
+                EXPECT_EQ(server.requests().size(), 1u) << label;
+            }
+        }
+    }
 }
 
 TEST(Delivery, ServerThatStopsAnsweringTimesOut) {
@@ -202,7 +234,7 @@ TEST(Delivery, FailuresBeforeAnyRequest) {
          "API Error for " + server.url("/api") + ": Invalid timeout"},
         {Json{{"url", "not a url"}}, "API Error for not a url: Invalid URL"},
         {Json{{"url", "ftp://u:pw@127.0.0.1/x"}},
-         "API Error for ftp://u:***@127.0.0.1/x: Unsupported URL scheme 'ftp'"},
+         "API Error for ftp://***@127.0.0.1/x: Unsupported URL scheme 'ftp'"},
         {Json{{"url", "http://127.0.0.1:1/x"}}, "API Error for http://127.0.0.1:1/x: Failed to connect"},
     };
     for (const auto& c : cases) {
@@ -226,7 +258,7 @@ TEST(Delivery, PasswordInTheUrlIsUsedButNeverLogged) {
     EXPECT_THROW(deliver(numbered_payloads(2), form_config(url), logger, stop), std::runtime_error);
 
     EXPECT_EQ(server.requests().at(0).headers.find("Authorization")->second, "Basic dXNlcjpzM2NyZXQ=");
-    const std::string masked = "http://user:***@127.0.0.1:" + std::to_string(server.port()) + "/api";
+    const std::string masked = "http://***@127.0.0.1:" + std::to_string(server.port()) + "/api";
     EXPECT_EQ(logger.lines(), (std::vector<std::string>{
                                   "[1/2] POST " + masked + " \u2192 200",
                                   "[2/2] POST " + masked + " \u2192 500",

@@ -232,5 +232,30 @@ TEST_F(RunStatusTest, APreviewShowsWhatARunWouldSendAndSendsNothing) {
         EXPECT_EQ(received[i].body, preview.first_requests[i].body);
 }
 
+// Credentials written into the mapping as literals are masked like header values; the
+// row's own data is shown even under a secret-sounding name.
+TEST_F(RunStatusTest, APreviewMasksSecretLiteralsOfTheMapping) {
+    test::execute_sql(
+        "DROP TABLE IF EXISTS preview_literals; CREATE TABLE preview_literals (Id INT PRIMARY KEY, UserId "
+        "VARCHAR(8)); INSERT INTO preview_literals VALUES (1,'a');");
+    Service service;
+    Json api = punches_config("literals", service.server.url("/x"), "preview_literals");
+    api["content_type"] = "application/json";
+    api["field_mapping"] = Json{{"user", "UserId"},
+                                {"api_key", "'K-s3cret'"},
+                                {"X-Auth-Token", "\"T-s3cret\""},
+                                {"site", "'north'"},
+                                {"session_code", "UserId"}};
+    const Json db = test::db_config();
+
+    const Preview preview = preview_configuration(db, api, config::read_installation_settings(), local_today());
+
+    ASSERT_EQ(preview.first_requests.size(), 1u);
+    EXPECT_EQ(preview.first_requests[0].body,
+              R"([{"user":"a","api_key":"***","X-Auth-Token":"***","site":"north","session_code":"a"}])");
+    EXPECT_EQ(preview_text(preview).find("s3cret"), std::string::npos);
+    EXPECT_TRUE(service.server.requests().empty());
+}
+
 }  // namespace
 }  // namespace mlv::engine

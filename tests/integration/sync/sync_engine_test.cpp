@@ -425,7 +425,7 @@ TEST_F(SyncEngineTest, SecretsOfAUrlReachNoLogLine) {
     std::ifstream log(config_dir() / "sync.log");
     std::stringstream written;
     written << log.rdbuf();
-    const std::string masked = "http://u:***@127.0.0.1:9/x?Api_Key=***&gate=7";
+    const std::string masked = "http://***@127.0.0.1:9/x?Api_Key=***&gate=7";
     for (const auto& text : recorder.lines()) {
         EXPECT_EQ(text.find("5ecret"), std::string::npos) << text;
     }

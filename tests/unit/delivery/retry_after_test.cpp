@@ -1,5 +1,6 @@
 #include "engine/http/retry_after.h"
 
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ TEST(RetryAfter, SecondsOrAnHttpDate) {
     const std::time_t now = 1792567680;
     struct Case {
         std::string value;
-        long seconds;
+        std::int64_t seconds;
     };
     const std::vector<Case> cases{
         {"120", 120},
@@ -24,10 +25,12 @@ TEST(RetryAfter, SecondsOrAnHttpDate) {
         {"-5", 0},
         {"1.5", 0},
         {"soon", 0},
-        {"99999999999999999999999", std::numeric_limits<long>::max()},
+        {"99999999999999999999999", std::numeric_limits<std::int64_t>::max()},
+        {"3000000000", 3'000'000'000},
         {"Wed, 21 Oct 2026 07:30:00 GMT", 120},
         {"Wednesday, 21-Oct-26 08:28:00 GMT", 3600},
         {"Wed Oct 21 07:28:30 2026", 30},
+        {"Fri, 01 Jan 2100 00:00:00 GMT", 4'102'444'800 - now},
         {"Wed, 21 Oct 2026 07:27:00 GMT", 0},
         {"Wed, 21 Oct 2026 07:28:00 GMT", 0},
     };

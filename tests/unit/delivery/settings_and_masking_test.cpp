@@ -13,39 +13,66 @@ namespace {
 
 using config::Json;
 
-TEST(UrlMask, OnlyThePasswordChanges) {
+TEST(UrlMask, TheWholeUserPart) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"https://user:secret@api.example.test/punches?a=b", "https://user:***@api.example.test/punches?a=b"},
-        {"  http://u:p%40ss@127.0.0.1:8080/x  ", "  http://u:***@127.0.0.1:8080/x  "},
-        {"https://user@host/x", "https://user@host/x"},
-        {"https://user:@host/x", "https://user:@host/x"},
+        {"https://user:secret@api.example.test/punches?a=b", "https://***@api.example.test/punches?a=b"},
+        {"  http://u:p%40ss@127.0.0.1:8080/x  ", "  http://***@127.0.0.1:8080/x  "},
+        {"https://APIKEY:x@host/x", "https://***@host/x"},
+        {"https://TOKEN@host/x", "https://***@host/x"},
+        {"https://user:@host/x", "https://***@host/x"},
+        {"https://@host/x", "https://@host/x"},
         {"https://host/path@x:y", "https://host/path@x:y"},
         {"https://host:8443/x", "https://host:8443/x"},
-        {"https://a:b:c@d@host/", "https://a:***@host/"},
-        {"user:secret@host/x", "user:***@host/x"},
-        {"https://user:pa/ss@host/x", "https://user:***@host/x"},
-        {"https://user:p?w#d@host/x?q=1", "https://user:***@host/x?q=1"},
+        {"https://a:b:c@d@host/", "https://***@host/"},
+        {"user:secret@host/x", "***@host/x"},
+        {"TOKEN@host/x", "***@host/x"},
+        {"https://user:pa/ss@host/x", "https://***@host/x"},
+        {"https://user:p?w#d@host/x?q=1", "https://***@host/x?q=1"},
         {"https://host:8443/x/a@b", "https://host:8443/x/a@b"},
         {"", ""},
     };
     for (const auto& [url, masked] : cases) EXPECT_EQ(masked_url(url), masked) << url;
 }
 
-TEST(UrlMask, SecretQueryParametersWhateverTheirCase) {
+TEST(UrlMask, QueryValuesWhoseDecodedNamesHoldASecretWord) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"https://host/x?api_key=K1&gate=7", "https://host/x?api_key=***&gate=7"},
         {"https://host/x?gate=7&Token=T&ACCESS_TOKEN=A#frag", "https://host/x?gate=7&Token=***&ACCESS_TOKEN=***#frag"},
-        {"https://u:pw@host/x?password=p&secret=s&apikey=k&key=v",
-         "https://u:***@host/x?password=***&secret=***&apikey=***&key=***"},
-        {"https://host/x?client_secret=c&signature=s&sig=g&pwd=1&passwd=2&auth=3&refresh_token=4",
-         "https://host/x?client_secret=***&signature=***&sig=***&pwd=***&passwd=***&auth=***&refresh_token=***"},
+        {"https://host/x?auth_token=a&api-key=b&access_key=c&X-Amz-Signature=d&X-Amz-Credential=e&X-Amz-Date=f",
+         "https://host/x?auth_token=***&api-key=***&access_key=***&X-Amz-Signature=***&X-Amz-Credential=***"
+         "&X-Amz-Date=f"},
+        {"https://host/x?%74oken=t&%54OKEN=u&to%6Ben=v&pa%73%73=w&a%6=1&%=2",
+         "https://host/x?%74oken=***&%54OKEN=***&to%6Ben=***&pa%73%73=***&a%6=1&%=2"},
+        {"https://u:pw@host/x?session_id=s&code=c&password=p&pwd=q&client_secret=r&sig=g",
+         "https://***@host/x?session_id=***&code=***&password=***&pwd=***&client_secret=***&sig=***"},
+        {"https://host/x?gate=7&page=2&q=north", "https://host/x?gate=7&page=2&q=north"},
         {" https://host/x?token=abc  ", " https://host/x?token=***  "},
-        {"https://host/x?token=&token&tokens=1&my_token=2", "https://host/x?token=&token&tokens=1&my_token=2"},
+        {"https://host/x?token=&token&tokens=1", "https://host/x?token=&token&tokens=***"},
         {"https://host/x?a=1&&token=t=u&b", "https://host/x?a=1&&token=***&b"},
         {"https://host/x#token=in-fragment", "https://host/x#token=in-fragment"},
         {"https://host/x?", "https://host/x?"},
     };
     for (const auto& [url, masked] : cases) EXPECT_EQ(masked_url(url), masked) << url;
+}
+
+// Header names follow the same rule as query names.
+TEST(UrlMask, HeaderValuesWhoseNamesHoldASecretWord) {
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"Authorization", true},
+        {"X-Api-Key", true},
+        {"Set-Cookie", true},
+        {"X-Session-Id", true},
+        {"X-Amz-Security-Token", true},
+        {"x-client-credential", true},
+        {"X-Signature", true},
+        {"X-Passphrase", true},
+        {"Content-Type", false},
+        {"Accept", false},
+        {"X-Site", false},
+        {"X-Request-Id", false},
+        {"", true},
+    };
+    for (const auto& [name, secret] : cases) EXPECT_EQ(masked_header_value(name, "v1"), secret ? "***" : "v1") << name;
 }
 
 TEST(DeliverySettings, DefaultsOfTheEngine) {

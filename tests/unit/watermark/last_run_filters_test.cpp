@@ -185,7 +185,7 @@ TEST(LastRunFilters, ColumnWithoutValuesKeepsItsWatermark) {
     const auto outcome = advance(Json{{"url", "https://u:secret@127.0.0.1/api"}, {"last_run_filters", filters}},
                                  column_rows("Id", {std::int64_t{4}}));
     EXPECT_EQ(outcome.lines, (std::vector<std::string>{
-                                 "\U0001F50D Updating Last Run Filters for: https://u:***@127.0.0.1/api",
+                                 "\U0001F50D Updating Last Run Filters for: https://***@127.0.0.1/api",
                                  "Column 'Missing': No valid values found in fetched rows.",
                                  "Column 'Id': filters only; the watermark is 'Missing'.",
                              }));
