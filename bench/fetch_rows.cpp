@@ -102,7 +102,8 @@ void BM_row_source_connection(benchmark::State& state) {
     const engine::MySqlTarget where = (setup(), target());
     for (auto _ : state) {
         const auto connection = engine::open_mysql(where, engine::Timeouts{});
-        const engine::Rows rows = connection->query(kStatement, {});
+        engine::SilentLogger silent;
+        const engine::Rows rows = connection->query(kStatement, {}, silent);
         if (rows.size() != kRows) {
             state.SkipWithError("wrong row count");
         }
