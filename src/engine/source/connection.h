@@ -1,6 +1,7 @@
 #pragma once
 // One open database connection of either kind, as the row source uses it.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ public:
 };
 
 // Logs "Database warning: {warning}" for the first few warnings of a statement, and
-// how many more there were.
-void log_warnings(const std::vector<std::string>& warnings, Logger& log);
+// how many more of its `count` warnings there were (a server may list fewer).
+void log_warnings(const std::vector<std::string>& warnings, std::size_t count, Logger& log);
 
 }  // namespace mlv::engine

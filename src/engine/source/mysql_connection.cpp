@@ -240,7 +240,8 @@ std::string column_text(MYSQL_ROW row, const unsigned long* lengths, unsigned in
 // The statement's warnings, read on its connection once its rows are stored: each
 // "{code} ({level}): {message}" logged, and a replaced value an error.
 void check_warnings(MYSQL* connection, MYSQL_STMT* statement, Logger& log) {
-    if (mysql_stmt_warning_count(statement) == 0) {
+    const int count = mysql_stmt_warning_count(statement);
+    if (count <= 0) {
         return;
     }
     if (mysql_query(connection, "SHOW WARNINGS") != 0) {
@@ -261,7 +262,8 @@ void check_warnings(MYSQL* connection, MYSQL_STMT* statement, Logger& log) {
             replaced = warnings.back();
         }
     }
-    log_warnings(warnings, log);
+    // The server lists the first max_error_count warnings only.
+    log_warnings(warnings, static_cast<std::size_t>(count), log);
     if (replaced) {
         throw std::runtime_error("The server replaced a value it could not return: " + *replaced);
     }

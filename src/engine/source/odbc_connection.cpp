@@ -145,11 +145,12 @@ public:
             statement.check(executed);
         }
         if (executed == SQL_SUCCESS_WITH_INFO) {
-            log_warnings(statement.diagnostics(), log);
+            const std::vector<std::string> warnings = statement.diagnostics();
+            log_warnings(warnings, warnings.size(), log);
         }
         std::vector<std::string> warnings;
         Rows rows = read_odbc_rows(statement, warnings);
-        log_warnings(warnings, log);
+        log_warnings(warnings, warnings.size(), log);
         return rows;
     }
 

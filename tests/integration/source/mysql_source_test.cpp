@@ -336,24 +336,28 @@ TEST(MySqlSource, AValueTheServerReplacedFailsTheFetch) {
     }
 }
 
-// Other warnings only inform: the rows arrive, the first few warnings are logged.
+// Other warnings only inform: the rows arrive, the first few warnings are logged and
+// the rest counted, also past the server's list of 64.
 TEST(MySqlSource, OtherWarningsAreLoggedAndTheRowsArrive) {
     make_punches("src_punches_warnings");
     RecordingLogger log;
-    const Rows rows = fetch(
-        test::mysql_db_conf(),
-        {{"custom_sql", "SELECT id, CAST(CONCAT(id, 'x') AS SIGNED) AS n FROM src_punches_warnings"}, {"limit", "all"}},
-        log);
-    EXPECT_EQ(column(rows, "n"), id_range(1, 30));
+    const Rows rows = fetch(test::mysql_db_conf(),
+                            {{"custom_sql",
+                              "SELECT a.id, CAST(CONCAT(a.id, 'x') AS SIGNED) AS n FROM src_punches_warnings a "
+                              "JOIN src_punches_warnings b ON b.id <= 3"},
+                             {"limit", "all"}},
+                            log);
+    EXPECT_EQ(rows.size(), 90U);
+    for (const Row& row : rows) {
+        EXPECT_EQ(row[0].second, row[1].second);
+    }
     const Lines lines = log.lines();
     ASSERT_GE(lines.size(), 8U);
-    const Lines tail(lines.end() - 7, lines.end());
-    EXPECT_EQ(tail, (Lines{"Database warning: 1292 (Warning): Truncated incorrect INTEGER value: '1x'",
-                           "Database warning: 1292 (Warning): Truncated incorrect INTEGER value: '2x'",
-                           "Database warning: 1292 (Warning): Truncated incorrect INTEGER value: '3x'",
-                           "Database warning: 1292 (Warning): Truncated incorrect INTEGER value: '4x'",
-                           "Database warning: 1292 (Warning): Truncated incorrect INTEGER value: '5x'",
-                           "Database warnings not shown: 25.", "Fetched 30 rows."}));
+    for (auto line = lines.end() - 7; line != lines.end() - 2; ++line) {
+        EXPECT_TRUE(line->starts_with("Database warning: 1292 (Warning): Truncated incorrect INTEGER value: '"))
+            << *line;
+    }
+    EXPECT_EQ(Lines(lines.end() - 2, lines.end()), (Lines{"Database warnings not shown: 85.", "Fetched 90 rows."}));
 }
 
 TEST(MySqlSource, QueryTimeOutEndsAStatementThatNeverAnswers) {
