@@ -43,8 +43,13 @@ std::string env(const char* name) {
 }
 
 engine::MySqlTarget target() {
-    return {env("MLV_TEST_MYSQL_HOST"), static_cast<unsigned int>(std::stoi(env("MLV_TEST_MYSQL_PORT"))),
-            env("MLV_TEST_MYSQL_USER"), env("MLV_TEST_MYSQL_PASSWORD"), env("MLV_TEST_MYSQL_DATABASE")};
+    return {.host = env("MLV_TEST_MYSQL_HOST"),
+            .port = static_cast<unsigned int>(std::stoi(env("MLV_TEST_MYSQL_PORT"))),
+            .user = env("MLV_TEST_MYSQL_USER"),
+            .password = env("MLV_TEST_MYSQL_PASSWORD"),
+            .database = env("MLV_TEST_MYSQL_DATABASE"),
+            .require_tls = false,
+            .tls_ca_file = {}};
 }
 
 class Setup {
@@ -102,7 +107,8 @@ void BM_row_source_connection(benchmark::State& state) {
     const engine::MySqlTarget where = (setup(), target());
     for (auto _ : state) {
         const auto connection = engine::open_mysql(where, engine::Timeouts{});
-        const engine::Rows rows = connection->query(kStatement, {});
+        engine::SilentLogger silent;
+        const engine::Rows rows = connection->query(kStatement, {}, silent);
         if (rows.size() != kRows) {
             state.SkipWithError("wrong row count");
         }

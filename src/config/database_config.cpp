@@ -17,6 +17,9 @@ const Field<D> database_fields[] = {
     {"password", Kind::text, &D::password, "", ""},
     {"database", Kind::text, &D::database, "", ""},
     {"driver", Kind::text, &D::driver, std::string(default_sql_server_driver), std::string(default_sql_server_driver)},
+    {"mysql_require_tls", Kind::flag, &D::mysql_require_tls, false, false},
+    {"mysql_tls_ca_file", Kind::text, &D::mysql_tls_ca_file, "", ""},
+    {"sql_server_verify_certificate", Kind::flag, &D::sql_server_verify_certificate, false, false},
 };
 
 // The engine connects to the database type's own port when none is stored.

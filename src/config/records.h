@@ -27,6 +27,12 @@ struct DatabaseConfig {
     std::string password;  // protected value
     std::string database;  // ""
     std::string driver;    // "{ODBC Driver 17 for SQL Server}"
+    // Off unless set by hand: MySQL connects only over TLS, verifying the server's
+    // certificate (against mysql_tls_ca_file when given, the system's CAs otherwise).
+    bool mysql_require_tls = false;
+    std::string mysql_tls_ca_file;  // ""
+    // Off unless set by hand: the SQL Server driver verifies the server's certificate.
+    bool sql_server_verify_certificate = false;
 };
 
 // One element of api_config.json.

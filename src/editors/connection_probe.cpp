@@ -17,6 +17,11 @@ long long port_of(const config::Json& record) {
     return found != record.end() && found->is_number_integer() ? found->get<long long>() : 0;
 }
 
+// The tab has no fields for these: they come from db_config.json as loaded.
+config::DatabaseConfig tls_settings(const config::Json& record) {
+    return config::read_database_config(record, config::Defaults::editor);
+}
+
 }  // namespace
 
 void probe_mysql(const config::Json& record) {
@@ -25,11 +30,14 @@ void probe_mysql(const config::Json& record) {
     if (port < 0 || port > highest_port) {
         throw std::runtime_error("Invalid DB port: " + std::to_string(port));
     }
+    const config::DatabaseConfig tls = tls_settings(record);
     engine::open_mysql({.host = config::text_field(record, "host"),
                         .port = static_cast<unsigned int>(port),
                         .user = config::text_field(record, "user"),
                         .password = config::text_field(record, "password"),
-                        .database = config::text_field(record, "database")},
+                        .database = config::text_field(record, "database"),
+                        .require_tls = tls.mysql_require_tls,
+                        .tls_ca_file = tls.mysql_tls_ca_file},
                        test_timeouts);
 }
 
@@ -39,7 +47,9 @@ std::string odbc_test_connection_string(const config::Json& record) {
            ";DATABASE=" + engine::odbc_value(config::text_field(record, "database")) +
            ";UID=" + engine::odbc_value(config::text_field(record, "user")) +
            ";PWD=" + engine::odbc_value(config::text_field(record, "password")) +
-           ";TrustServerCertificate=Yes;Encrypt=yes;";
+           (tls_settings(record).sql_server_verify_certificate ? ";TrustServerCertificate=No"
+                                                               : ";TrustServerCertificate=Yes") +
+           ";Encrypt=yes;";
 }
 
 void probe_odbc(const std::string& connection_string) { engine::open_odbc(connection_string, test_timeouts); }

@@ -29,6 +29,9 @@ constexpr int cell_padding = 5;
 constexpr int lowest_port = 1;
 constexpr int highest_port = 65535;
 
+// The keys the form shows; the loaded record's others are kept as they are.
+constexpr const char* form_keys[] = {"db_type", "host", "port", "user", "password", "database", "driver"};
+
 const QString mysql = QStringLiteral("MySQL");
 const QString sql_server = QStringLiteral("SQL Server");
 
@@ -118,6 +121,10 @@ void DatabaseDetailsTab::load(const config::Json& data) {
     form_.user->setText(to_qstring(mlvutil::decrypt_value(shown.user)));
     form_.password->setText(to_qstring(mlvutil::decrypt_value(shown.password)));
     show_driver_row(!is_mysql());
+    kept_ = data.is_object() ? data : config::Json::object();
+    for (const char* key : form_keys) {
+        kept_.erase(key);
+    }
 }
 
 config::Json DatabaseDetailsTab::plain_record() const {
@@ -138,6 +145,7 @@ config::Json DatabaseDetailsTab::plain_record() const {
     record["password"] = to_std(form_.password->text());
     record["database"] = to_std(form_.database->text().trimmed());
     record["driver"] = to_std(form_.driver->text().trimmed());
+    record.update(kept_);
     return record;
 }
 

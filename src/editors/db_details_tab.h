@@ -48,8 +48,9 @@ public:
     void load(const config::Json& data);
 
     // The form as a DatabaseConfig with the credentials in clear, for a caller that
-    // protects them on its own thread. Throws std::invalid_argument when the port is
-    // neither empty nor a whole number.
+    // protects them on its own thread, with the loaded record's keys that the form
+    // has no field for (the TLS settings) as they were. Throws std::invalid_argument
+    // when the port is neither empty nor a whole number.
     config::Json plain_record() const;
 
     // plain_record() with the credentials protected anew; also throws
@@ -72,6 +73,7 @@ private:
     Dialogs& dialogs_;
     SaveDatabase on_save_;
     Form form_{};
+    config::Json kept_ = config::Json::object();
 };
 
 }  // namespace mlv::editors

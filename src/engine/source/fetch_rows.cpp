@@ -26,7 +26,13 @@ MySqlTarget mysql_target(const config::DatabaseConfig& db, long long port) {
     if (port < 0 || port > 65535) {
         throw std::runtime_error("Invalid DB port: " + std::to_string(port));
     }
-    return MySqlTarget{db.host, static_cast<unsigned int>(port), db.user, db.password, db.database};
+    return MySqlTarget{.host = db.host,
+                       .port = static_cast<unsigned int>(port),
+                       .user = db.user,
+                       .password = db.password,
+                       .database = db.database,
+                       .require_tls = db.mysql_require_tls,
+                       .tls_ca_file = db.mysql_tls_ca_file};
 }
 
 void log_sample_id(const Rows& rows, Logger& log) {
@@ -61,7 +67,7 @@ public:
 
     Rows run(const Statement& statement) {
         log_.log("Executing SQL: " + statement.shown);
-        Rows rows = connection_.query(statement.run, statement.params);
+        Rows rows = connection_.query(statement.run, statement.params, log_);
         log_.log("Fetched " + std::to_string(rows.size()) + " rows.");
         return rows;
     }
@@ -102,7 +108,7 @@ public:
         SilentLogger silent;
         const Statement statement = finish_statement(source_, dialect_, api_conf_, std::nullopt, silent,
                                                      CursorBounds::excluded_through(*last));
-        for (const Row& row : connection_.query(statement.run, statement.params)) {
+        for (const Row& row : connection_.query(statement.run, statement.params, log_)) {
             std::string named;
             for (const auto& [column, value] : filters->items()) {
                 const Value* found = column_value(row, column);

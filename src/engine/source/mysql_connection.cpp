@@ -2,8 +2,12 @@
 
 #include <mysql.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -215,6 +219,56 @@ Rows read_mysql_rows(MYSQL_STMT* statement) {
     return rows;
 }
 
+// Warnings that say a value of the rows is not the one the statement computed: the
+// server sent NULL or a cut value in its place. Delivering it would lose the value
+// for good, as the watermark moves past its row.
+constexpr unsigned int replaced_value_warnings[] = {
+    1260,  // a GROUP_CONCAT result cut at group_concat_max_len
+    1301,  // a function's result larger than max_allowed_packet, sent as NULL
+    1441,  // a date-time function's result out of range, sent as NULL
+};
+
+bool replaces_a_value(unsigned int code) {
+    return std::find(std::begin(replaced_value_warnings), std::end(replaced_value_warnings), code) !=
+           std::end(replaced_value_warnings);
+}
+
+std::string column_text(MYSQL_ROW row, const unsigned long* lengths, unsigned int column) {
+    return row[column] != nullptr ? std::string(row[column], lengths[column]) : std::string();
+}
+
+// The statement's warnings, read on its connection once its rows are stored: each
+// "{code} ({level}): {message}" logged, and a replaced value an error.
+void check_warnings(MYSQL* connection, MYSQL_STMT* statement, Logger& log) {
+    const int count = mysql_stmt_warning_count(statement);
+    if (count <= 0) {
+        return;
+    }
+    if (mysql_query(connection, "SHOW WARNINGS") != 0) {
+        throw mysql_failure(connection);
+    }
+    const std::unique_ptr<MYSQL_RES, FreeResult> result(mysql_store_result(connection));
+    if (!result) {
+        throw mysql_failure(connection);
+    }
+    std::vector<std::string> warnings;
+    std::optional<std::string> replaced;
+    // Level, Code, Message
+    while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+        const unsigned long* lengths = mysql_fetch_lengths(result.get());
+        const std::string code = column_text(row, lengths, 1);
+        warnings.push_back(code + " (" + column_text(row, lengths, 0) + "): " + column_text(row, lengths, 2));
+        if (!replaced && replaces_a_value(static_cast<unsigned int>(std::strtoul(code.c_str(), nullptr, 10)))) {
+            replaced = warnings.back();
+        }
+    }
+    // The server lists the first max_error_count warnings only.
+    log_warnings(warnings, static_cast<std::size_t>(count), log);
+    if (replaced) {
+        throw std::runtime_error("The server replaced a value it could not return: " + *replaced);
+    }
+}
+
 struct CloseConnection {
     void operator()(MYSQL* connection) const { mysql_close(connection); }
 };
@@ -229,7 +283,7 @@ class MySqlConnection final : public Connection {
 public:
     explicit MySqlConnection(ConnectionHandle handle) : handle_(std::move(handle)) {}
 
-    Rows query(const std::string& sql, const std::vector<Value>& params) override {
+    Rows query(const std::string& sql, const std::vector<Value>& params, Logger& log) override {
         StatementHandle statement(mysql_stmt_init(handle_.get()));
         if (!statement) {
             throw mysql_failure(handle_.get());
@@ -270,7 +324,9 @@ public:
         if (mysql_stmt_store_result(statement.get()) != 0) {
             throw mysql_failure(statement.get());
         }
-        return read_mysql_rows(statement.get());
+        Rows rows = read_mysql_rows(statement.get());
+        check_warnings(handle_.get(), statement.get(), log);
+        return rows;
     }
 
 private:
@@ -303,6 +359,14 @@ std::unique_ptr<Connection> open_mysql(const MySqlTarget& target, const Timeouts
     // otherwise switch to its default local socket and ignore the port).
     const unsigned int protocol = MYSQL_PROTOCOL_TCP;
     mysql_options(connection, MYSQL_OPT_PROTOCOL, &protocol);
+    if (target.require_tls) {
+        const my_bool on = 1;
+        mysql_options(connection, MYSQL_OPT_SSL_ENFORCE, &on);
+        mysql_options(connection, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+        if (!target.tls_ca_file.empty()) {
+            mysql_options(connection, MYSQL_OPT_SSL_CA, target.tls_ca_file.c_str());
+        }
+    }
 
     const char* database = target.database.empty() ? nullptr : target.database.c_str();
     if (mysql_real_connect(connection, target.host.c_str(), target.user.c_str(), target.password.c_str(), database,

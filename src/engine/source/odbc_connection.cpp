@@ -121,7 +121,7 @@ public:
                                               integer_attribute(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER));
     }
 
-    Rows query(const std::string& sql, const std::vector<Value>& params) override {
+    Rows query(const std::string& sql, const std::vector<Value>& params, Logger& log) override {
         OdbcHandle statement(SQL_HANDLE_STMT, connection_->get());
         if (query_seconds_ > 0) {
             // Drivers without a query time-out run the statement without one.
@@ -144,7 +144,14 @@ public:
         if (executed != SQL_NO_DATA) {
             statement.check(executed);
         }
-        return read_odbc_rows(statement);
+        if (executed == SQL_SUCCESS_WITH_INFO) {
+            const std::vector<std::string> warnings = statement.diagnostics();
+            log_warnings(warnings, warnings.size(), log);
+        }
+        std::vector<std::string> warnings;
+        Rows rows = read_odbc_rows(statement, warnings);
+        log_warnings(warnings, warnings.size(), log);
+        return rows;
     }
 
 private:
@@ -174,7 +181,8 @@ std::string odbc_value(std::string_view value) {
 std::string odbc_connection_string(const config::DatabaseConfig& db) {
     return "DRIVER=" + db.driver + ";SERVER=" + odbc_value(server_of(db)) + ";DATABASE=" + odbc_value(db.database) +
            ";UID=" + odbc_value(db.user) + ";PWD=" + odbc_value(db.password) +
-           ";TrustServerCertificate=yes;Encrypt=yes;";
+           (db.sql_server_verify_certificate ? ";TrustServerCertificate=no" : ";TrustServerCertificate=yes") +
+           ";Encrypt=yes;";
 }
 
 std::unique_ptr<Connection> open_odbc(const std::string& connection_string, const Timeouts& timeouts) {

@@ -14,7 +14,8 @@ namespace mlv::engine {
 // From the engine's reading of a SQL Server record whose user and password are
 // already plain text. SERVER is "{host},{port}" (port absent: 1433; 0, empty or null:
 // the host alone; not a whole number: 1433). The driver is written as stored; the
-// other values go through odbc_value.
+// other values go through odbc_value. Encrypted; the server's certificate is
+// trusted unverified unless sql_server_verify_certificate is set.
 std::string odbc_connection_string(const config::DatabaseConfig& db);
 
 // A value as written after "KEY=": in braces, with "}" doubled, when it holds ";",

@@ -129,8 +129,8 @@ std::unique_ptr<OdbcHandle> odbc_environment() {
 
 OdbcHandle::~OdbcHandle() { SQLFreeHandle(type_, handle_); }
 
-std::runtime_error OdbcHandle::failure() const {
-    std::string text;
+std::vector<std::string> OdbcHandle::diagnostics() const {
+    std::vector<std::string> records;
     for (SQLSMALLINT record = 1;; ++record) {
         SQLWCHAR state[6] = {};
         SQLINTEGER native = 0;
@@ -146,11 +146,16 @@ std::runtime_error OdbcHandle::failure() const {
         if (!SQL_SUCCEEDED(status)) {
             break;
         }
-        if (!text.empty()) {
-            text += "; ";
-        }
         const std::size_t shown = std::min(static_cast<std::size_t>(length), message.size() - 1);
-        text += "[" + to_utf8(state, 5) + "] " + to_utf8(message.data(), shown);
+        records.push_back("[" + to_utf8(state, 5) + "] " + to_utf8(message.data(), shown));
+    }
+    return records;
+}
+
+std::runtime_error OdbcHandle::failure() const {
+    std::string text;
+    for (const std::string& record : diagnostics()) {
+        text += (text.empty() ? "" : "; ") + record;
     }
     return std::runtime_error(text.empty() ? "ODBC call failed without a diagnostic" : text);
 }

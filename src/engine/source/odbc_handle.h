@@ -37,7 +37,10 @@ public:
     SQLHANDLE get() const { return handle_; }
     SQLSMALLINT type() const { return type_; }
 
-    // The handle's diagnostic records: "[{state}] {message}", joined by "; ".
+    // The diagnostic records of the handle's last call: "[{state}] {message}".
+    std::vector<std::string> diagnostics() const;
+
+    // The handle's diagnostic records joined by "; ".
     std::runtime_error failure() const;
 
     // Throws failure() unless `status` is SQL_SUCCESS or SQL_SUCCESS_WITH_INFO.

@@ -176,7 +176,7 @@ Value read_value(const OdbcHandle& statement, SQLUSMALLINT number, const Column&
 
 }  // namespace
 
-Rows read_odbc_rows(const OdbcHandle& statement) {
+Rows read_odbc_rows(const OdbcHandle& statement, std::vector<std::string>& warnings) {
     SQLSMALLINT count = 0;
     statement.check(SQLNumResultCols(statement.get(), &count));
     if (count == 0) {
@@ -193,6 +193,10 @@ Rows read_odbc_rows(const OdbcHandle& statement) {
             break;
         }
         statement.check(status);
+        if (status == SQL_SUCCESS_WITH_INFO) {
+            const std::vector<std::string> notes = statement.diagnostics();
+            warnings.insert(warnings.end(), notes.begin(), notes.end());
+        }
         Row row;
         row.reserve(columns.size());
         for (SQLUSMALLINT number = 1; number <= count; ++number) {

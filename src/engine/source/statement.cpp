@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/record_fields.h"
+#include "engine/source/statement_outline.h"
 #include "engine/text/blanks.h"
 #include "engine/text/letter_case.h"
 #include "engine/values/text_form.h"
@@ -33,11 +34,6 @@ bool contains_upper(const std::string& statement, std::string_view word) {
     return upper_case(statement).find(word) != std::string::npos;
 }
 
-void strip_end(std::string& text) {
-    const auto last = text.find_last_not_of(" \t\n\r\f\v;");
-    text.erase(last == std::string::npos ? 0 : last + 1);
-}
-
 void append(Statement& statement, std::string_view shown, std::string_view run) {
     statement.shown += shown;
     statement.run += run;
@@ -45,9 +41,34 @@ void append(Statement& statement, std::string_view shown, std::string_view run) 
 
 void append(Statement& statement, std::string_view both) { append(statement, both, both); }
 
-void strip_end(Statement& statement) {
-    strip_end(statement.shown);
-    strip_end(statement.run);
+// SQL Server refuses an ORDER BY in a derived table unless TOP or OFFSET goes with
+// it; "OFFSET 0 ROWS" keeps every row. The outer statement orders the rows anyway.
+bool needs_offset(const std::vector<std::string>& words) {
+    bool ordered = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "TOP" || words[i] == "OFFSET") return false;
+        ordered = ordered || (words[i] == "ORDER" && i + 1 < words.size() && words[i + 1] == "BY");
+    }
+    return ordered;
+}
+
+// The administrator's statement as a derived table: whatever it holds (a WHERE, an
+// ORDER BY, GROUP BY, LIMIT or TOP, a trailing comment), the condition, the order
+// and the limit then apply to its rows.
+std::string derived_table(const std::string& custom, Dialect dialect) {
+    const Outline outline = outline_of(custom, dialect);
+    std::string inner = custom.substr(0, outline.end);
+    if (dialect == Dialect::sql_server && needs_offset(outline.words)) {
+        inner += " OFFSET 0 ROWS";
+    }
+    return "SELECT * FROM (" + inner + ") AS custom_rows";
+}
+
+// Without the trailing blanks, ";" and comments, so that a clause appended to an
+// administrator's statement belongs to it.
+void cut_to_last_word(Statement& statement, Dialect dialect) {
+    statement.shown.erase(outline_of(statement.shown, dialect).end);
+    statement.run.erase(outline_of(statement.run, dialect).end);
 }
 
 // A stored watermark as text; nullopt for null. Numbers and booleans stored by hand
@@ -168,20 +189,11 @@ Clause make_clause(Dialect dialect, const config::Json& api_conf, const std::vec
     return clause;
 }
 
-void add_condition(Statement& statement, const Source& source, const Clause& clause, Logger& log) {
+void add_condition(Statement& statement, const Clause& clause, Logger& log) {
     const std::string shown_clause = joined(clause.shown, " AND ");
     const std::string run_clause = joined(clause.run, " AND ");
     statement.params = clause.params;
-
-    // A condition after a closing ";" would not belong to the statement. Only an
-    // administrator's statement can carry a WHERE of its own: a table whose name
-    // merely contains the word must still get one.
-    strip_end(statement);
-    if (source.custom_sql && contains_upper(statement.shown, "WHERE")) {
-        append(statement, " AND " + shown_clause, " AND " + run_clause);
-    } else {
-        append(statement, " WHERE " + shown_clause, " WHERE " + run_clause);
-    }
+    append(statement, " WHERE " + shown_clause, " WHERE " + run_clause);
     log.log("Applied Last Run Filter: " + shown_clause + " | params=[" + joined(clause.quoted, ", ") + "]");
 }
 
@@ -196,11 +208,12 @@ void add_order(Statement& statement, Dialect dialect, const config::Json& filter
     append(statement, " ORDER BY " + joined(columns, ", "));
 }
 
-// A statement built from a table gets its limit whatever the table is called.
-void add_limit(Statement& statement, const Source& source, Dialect dialect, long long limit) {
+// A statement built here gets its limit whatever its names hold; an
+// administrator's statement used as written keeps a TOP or LIMIT of its own.
+void add_limit(Statement& statement, bool as_written, Dialect dialect, long long limit) {
     const std::string count = std::to_string(limit);
     if (dialect == Dialect::sql_server) {
-        if (source.custom_sql && contains_upper(statement.shown, "TOP ")) {
+        if (as_written && contains_upper(statement.shown, "TOP ")) {
             return;
         }
         for (std::string* text : {&statement.shown, &statement.run}) {
@@ -212,10 +225,12 @@ void add_limit(Statement& statement, const Source& source, Dialect dialect, long
         }
         return;
     }
-    if (source.custom_sql && contains_upper(statement.shown, "LIMIT ")) {
-        return;
+    if (as_written) {
+        if (contains_upper(statement.shown, "LIMIT ")) {
+            return;
+        }
+        cut_to_last_word(statement, dialect);
     }
-    strip_end(statement);
     append(statement, " LIMIT " + count);
     statement.limited = true;
 }
@@ -269,22 +284,24 @@ bool has_other_filters(const config::Json& api_conf) {
 Statement finish_statement(const Source& source, Dialect dialect, const config::Json& api_conf,
                            std::optional<long long> limit, Logger& log, const CursorBounds& bounds) {
     log.log((source.custom_sql ? "Using Custom SQL → " : "Using Table → ") + source.statement);
-    Statement statement{source.statement, source.statement, {}};
-    if (config::truthy_field(api_conf, "last_run_filters")) {
+    const bool filtered = config::truthy_field(api_conf, "last_run_filters");
+    const bool as_written = source.custom_sql && !filtered;
+    const std::string text = source.custom_sql && filtered ? derived_table(source.statement, dialect)
+                                                           : source.statement;
+    Statement statement{text, text, {}};
+    if (filtered) {
         const config::Json& filters = api_conf.at("last_run_filters");
         if (!filters.is_object()) {
             throw std::runtime_error("last_run_filters is not a mapping of column names to values");
         }
         const Clause clause = make_clause(dialect, api_conf, usable_filters(filters, log), bounds);
         if (!clause.shown.empty()) {
-            add_condition(statement, source, clause, log);
+            add_condition(statement, clause, log);
         }
-        if (!source.custom_sql) {
-            add_order(statement, dialect, filters);
-        }
+        add_order(statement, dialect, filters);
     }
     if (limit) {
-        add_limit(statement, source, dialect, *limit);
+        add_limit(statement, as_written, dialect, *limit);
     }
     return statement;
 }

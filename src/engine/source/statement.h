@@ -46,7 +46,8 @@ struct Statement {
     std::string run;
     // One value per placeholder, in order.
     std::vector<Value> params;
-    // Whether the limit clause was added here (a custom statement may carry its own).
+    // Whether the limit clause was added here (a custom statement used as written may
+    // carry its own).
     bool limited = false;
 };
 
@@ -68,9 +69,11 @@ struct CursorBounds {
 };
 
 // Logs the statement line, adds the condition for last_run_filters (with its log
-// lines; the cursor's value bound as its stored kind) and, for a table source,
-// orders by every filter column, blank ones too, so that a limited fetch returns the
-// oldest rows first; then adds the limit clause.
+// lines; the cursor's value bound as its stored kind) and orders by every filter
+// column, blank ones too, so that a limited fetch returns the oldest rows first;
+// then adds the limit clause. A custom statement with filters becomes a derived
+// table ("SELECT * FROM (...) AS custom_rows") that these clauses follow; one
+// without is used as written, a limit clause added where it has none.
 Statement finish_statement(const Source& source, Dialect dialect, const config::Json& api_conf,
                            std::optional<long long> limit, Logger& log, const CursorBounds& bounds = {});
 

@@ -182,6 +182,15 @@ TEST(OdbcConnectionStringTest, AlwaysCarriesThePortAndQuotesRiskyValues) {
               "PWD={p;w{d}}x 1};TrustServerCertificate=Yes;Encrypt=yes;");
 }
 
+TEST(OdbcConnectionStringTest, VerifiesTheCertificateWhenTheRecordSaysSo) {
+    EXPECT_EQ(editors::odbc_test_connection_string(Json{{"host", "h"},
+                                                        {"port", 1433},
+                                                        {"driver", "{ODBC Driver 18 for SQL Server}"},
+                                                        {"sql_server_verify_certificate", true}}),
+              "DRIVER={ODBC Driver 18 for SQL Server};SERVER=h,1433;DATABASE=;UID=;PWD=;"
+              "TrustServerCertificate=No;Encrypt=yes;");
+}
+
 class TestConnectionTest : public DatabaseTabTest {
 protected:
     void fill_test_server(const std::string& password) {
@@ -209,6 +218,20 @@ TEST_F(TestConnectionTest, MySqlSucceedsAndReportsTheClientsRefusal) {
     EXPECT_TRUE(dialogs.shown[1].text.startsWith(QStringLiteral("❌ ")));
     EXPECT_TRUE(dialogs.shown[1].text.contains(QStringLiteral("Access denied"))) << dialogs.shown[1].text.toStdString();
     EXPECT_TRUE(saves.empty()) << "testing saves nothing";
+}
+
+// The TLS settings have no fields: the tab keeps them from the loaded record, saves
+// them and tests with them.
+TEST_F(TestConnectionTest, TlsSettingsOfTheLoadedRecordAreKeptAndApplied) {
+    tab.load(Json{{"db_type", "MySQL"}, {"mysql_require_tls", true}, {"sql_server_verify_certificate", true}});
+    fill_test_server(service_env("MLV_TEST_MYSQL_PASSWORD"));
+    const Json record = tab.export_config();
+    EXPECT_EQ(record["mysql_require_tls"], true);
+    EXPECT_EQ(record["sql_server_verify_certificate"], true);
+    form.test_button->click();
+    ASSERT_EQ(dialogs.shown.size(), 1U);
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Connection Failed"));
+    EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("TLS/SSL"))) << dialogs.shown[0].text.toStdString();
 }
 
 TEST_F(TestConnectionTest, OdbcConnectsThroughTheNamedDriver) {

@@ -172,11 +172,36 @@ TEST(MySqlSource, LimitsAndFilters) {
         {"custom SQL with its own WHERE",
          {{"custom_sql", "SELECT id FROM src_punches_limits WHERE id < 5;"}, {"last_run_filters", {{"id", "3"}}}},
          ids({3, 4})},
+        {"custom SQL with its own WHERE and ORDER BY",
+         {{"custom_sql", "SELECT id FROM src_punches_limits WHERE id < 20 ORDER BY id"},
+          {"last_run_filters", {{"id", "5"}}},
+          {"limit", 3}},
+         ids({5, 6, 7})},
+        {"custom SQL ordered its own way, date-time cursor",
+         {{"custom_sql", "SELECT id, at FROM src_punches_limits WHERE id < 20 ORDER BY code DESC LIMIT 25"},
+          {"last_run_filters", {{"at", "2024-05-01T08:10:00"}}},
+          {"limit", 2}},
+         ids({10, 11})},
+        {"custom SQL ending in a comment",
+         {{"custom_sql", "SELECT id FROM src_punches_limits WHERE id < 5 -- the first few"},
+          {"last_run_filters", {{"id", "3"}}}},
+         ids({3, 4})},
     };
     for (const auto& c : cases) {
         RecordingLogger log;
         EXPECT_EQ(column(fetch(db_conf, c.api_conf, log), "id"), c.ids) << c.name;
     }
+    // The filter names a column of the statement's result, as the watermark does.
+    RecordingLogger log;
+    const Rows aliased = fetch(
+        db_conf,
+        {{"custom_sql", "SELECT id AS emp_id, code FROM src_punches_limits"}, {"last_run_filters", {{"emp_id", 28}}}},
+        log);
+    EXPECT_EQ(column(aliased, "emp_id"), ids({28, 29, 30}));
+    EXPECT_EQ(log.lines().back(), "Fetched 3 rows.");
+    EXPECT_EQ(log.lines()[log.lines().size() - 2],
+              "Executing SQL: SELECT * FROM (SELECT id AS emp_id, code FROM src_punches_limits) AS custom_rows WHERE "
+              "`emp_id` >= %s ORDER BY `emp_id` LIMIT 10");
 }
 
 // The first filter column is the cursor; the others only filter. A row the cursor
@@ -261,6 +286,10 @@ TEST(MySqlSource, FailureBeforeConnectingIsNotADatabaseError) {
          "1045 (28000): Access denied",
          {"Using Static Table: punches"}},
         {"unsupported type", {{"db_type", "Oracle"}}, "Unsupported DB type", {"Using Static Table: punches"}},
+        {"TLS required of a server without it: no connection in clear",
+         {{"mysql_require_tls", true}},
+         "2026 (HY000): TLS/SSL error",
+         {"Using Static Table: punches"}},
         {"port not a whole number falls back to 3306",
          {{"port", "abc"}},
          "2002 (HY000): Can't connect",
@@ -277,6 +306,58 @@ TEST(MySqlSource, FailureBeforeConnectingIsNotADatabaseError) {
     EXPECT_EQ(fetch_error(test::mysql_db_conf(), {{"table_name", " "}}, log),
               "No table name, custom SQL, or dynamic configuration provided.");
     EXPECT_TRUE(log.lines().empty());
+}
+
+// A value the server could not return and replaced (NULL, or cut) must never go out
+// as if it were the value: the run fails with the server's message.
+TEST(MySqlSource, AValueTheServerReplacedFailsTheFetch) {
+    const std::string prefix = "The server replaced a value it could not return: ";
+    const struct {
+        const char* name;
+        const char* sql;
+        const char* warning;
+    } cases[] = {
+        {"result larger than max_allowed_packet", "SELECT 7 AS id, REPEAT('x', @@max_allowed_packet + 1) AS big",
+         "1301 (Warning): Result of repeat() was larger than max_allowed_packet"},
+        {"GROUP_CONCAT cut",
+         "SELECT GROUP_CONCAT(v) AS v FROM (SELECT REPEAT('x', @@group_concat_max_len) AS v UNION ALL SELECT 'y') AS t",
+         "1260 (Warning): Row 2 was cut by GROUP_CONCAT()"},
+        {"date-time overflow", "SELECT DATE_ADD('9999-12-31', INTERVAL 1 DAY) AS d",
+         "1441 (Warning): Datetime function: datetime field overflow"},
+    };
+    for (const auto& c : cases) {
+        RecordingLogger log;
+        const std::string error = fetch_error(test::mysql_db_conf(), {{"custom_sql", c.sql}}, log);
+        EXPECT_TRUE(error.starts_with(prefix + c.warning)) << c.name << ": " << error;
+        const Lines lines = log.lines();
+        ASSERT_GE(lines.size(), 2U) << c.name;
+        EXPECT_EQ(lines[lines.size() - 2], "Database warning: " + error.substr(prefix.size())) << c.name;
+        EXPECT_EQ(lines.back(), "Database Error: " + error) << c.name;
+    }
+}
+
+// Other warnings only inform: the rows arrive, the first few warnings are logged and
+// the rest counted, also past the server's list of 64.
+TEST(MySqlSource, OtherWarningsAreLoggedAndTheRowsArrive) {
+    make_punches("src_punches_warnings");
+    RecordingLogger log;
+    const Rows rows = fetch(test::mysql_db_conf(),
+                            {{"custom_sql",
+                              "SELECT a.id, CAST(CONCAT(a.id, 'x') AS SIGNED) AS n FROM src_punches_warnings a "
+                              "JOIN src_punches_warnings b ON b.id <= 3"},
+                             {"limit", "all"}},
+                            log);
+    EXPECT_EQ(rows.size(), 90U);
+    for (const Row& row : rows) {
+        EXPECT_EQ(row[0].second, row[1].second);
+    }
+    const Lines lines = log.lines();
+    ASSERT_GE(lines.size(), 8U);
+    for (auto line = lines.end() - 7; line != lines.end() - 2; ++line) {
+        EXPECT_TRUE(line->starts_with("Database warning: 1292 (Warning): Truncated incorrect INTEGER value: '"))
+            << *line;
+    }
+    EXPECT_EQ(Lines(lines.end() - 2, lines.end()), (Lines{"Database warnings not shown: 85.", "Fetched 90 rows."}));
 }
 
 TEST(MySqlSource, QueryTimeOutEndsAStatementThatNeverAnswers) {

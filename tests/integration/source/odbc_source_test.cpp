@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -114,8 +115,21 @@ TEST_F(SqliteOdbc, HostileValuesStayValues) {
     EXPECT_EQ(column(unicode, "Id"), (std::vector<Value>{std::int64_t{2}, std::int64_t{1}}));
 
     const Rows literal = fetch(
-        db_conf(), {{"custom_sql", "select Id, 'why?' as q from AttLogs"}, {"last_run_filters", {{"Id", "2"}}}}, log);
+        db_conf(),
+        {{"custom_sql", "select Id, 'why?' as q from AttLogs"}, {"last_run_filters", {{"Id", "2"}}}, {"limit", "-"}},
+        log);
     EXPECT_EQ(column(literal, "q"), (std::vector<Value>{Text{"why?"}, Text{"why?"}}));
+}
+
+// Its own WHERE and a trailing comment stay inside; the condition and order follow.
+TEST_F(SqliteOdbc, CustomStatementIsFilteredAsADerivedTable) {
+    RecordingLogger log;
+    const Json api_conf{{"custom_sql", "select Id, Name from AttLogs where Id <> 3 -- not the photo row"},
+                        {"last_run_filters", {{"Id", "1"}}},
+                        {"limit", "-"}};
+    EXPECT_EQ(column(fetch(db_conf(), api_conf, log), "Id"), (std::vector<Value>{std::int64_t{2}, std::int64_t{4}}));
+    EXPECT_THAT(log.lines(), ::testing::Contains("Executing SQL: SELECT * FROM (select Id, Name from AttLogs where Id "
+                                                 "<> 3) AS custom_rows WHERE [Id] > ? ORDER BY [Id]"));
 }
 
 TEST_F(SqliteOdbc, FailureOnceConnectedIsLoggedAndNothingIsCommitted) {

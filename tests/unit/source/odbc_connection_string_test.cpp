@@ -42,6 +42,10 @@ TEST(OdbcConnectionString, WrittenExactlyWithBraceQuoting) {
         {{{"host", "h;DATABASE=master"}, {"port", 0}, {"user", "u"}, {"password", "x;UID=sa"}},
          "DRIVER={ODBC Driver 17 for SQL Server};SERVER={h;DATABASE=master};DATABASE=;UID=u;PWD={x;UID=sa};"
          "TrustServerCertificate=yes;Encrypt=yes;"},
+        {{{"host", "h"}, {"port", 0}, {"sql_server_verify_certificate", true}},
+         "DRIVER={ODBC Driver 17 for SQL Server};SERVER=h;DATABASE=;UID=;PWD=;TrustServerCertificate=no;Encrypt=yes;"},
+        {{{"host", "h"}, {"port", 0}, {"sql_server_verify_certificate", false}},
+         "DRIVER={ODBC Driver 17 for SQL Server};SERVER=h;DATABASE=;UID=;PWD=;TrustServerCertificate=yes;Encrypt=yes;"},
     };
     for (const auto& c : cases) {
         Json record = c.db_conf;
