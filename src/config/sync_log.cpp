@@ -91,8 +91,7 @@ void shift(const fs::path& log, int kept) {
     // at the next start.
     try {
         platform::restrict_to_owner(rotated(log, 1));
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 // When `entry` would take the log past its size. Processes that append to the same

@@ -43,13 +43,13 @@ TEST_F(StatusTest, DrainAppendsEveryQueuedMessageOldestFirstAndKeepsEarlierLines
 // the newest lines only (sync.log has them all), and still shows the latest at its end.
 TEST_F(StatusTest, ThePaneKeepsOnlyItsNewestLines) {
     auto& window = make_app();
-    constexpr int sent = StatusPane::max_lines + 1500;
+    constexpr int sent = shell::StatusPane::max_lines + 1500;
     for (int i = 0; i < sent; ++i) window.sync_controller().enqueue_status("line " + std::to_string(i));
     // A message of two lines counts as two.
     window.sync_controller().enqueue_status("last but one\nlast");
     const QStringList lines = pane().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), StatusPane::max_lines + 1) << "every line ends in a line break";
-    EXPECT_EQ(lines.front(), QStringLiteral("line %1").arg(sent - StatusPane::max_lines + 2));
+    ASSERT_EQ(lines.size(), shell::StatusPane::max_lines + 1) << "every line ends in a line break";
+    EXPECT_EQ(lines.front(), QStringLiteral("line %1").arg(sent - shell::StatusPane::max_lines + 2));
     EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("last"));
     QScrollBar* bar = window.status_pane()->verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());

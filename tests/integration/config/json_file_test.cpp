@@ -79,9 +79,9 @@ TEST_F(JsonFile, SecretFilesAreForTheOwnerOnly) {
 
 // Files written readable by all before they counted as secret are tightened; others keep their mode.
 TEST_F(JsonFile, SecretFilesLeftReadableByAllAreTightened) {
-    const char* const owner_only[] = {"api_config.json", "sync_status.json",  "sync.log",   "sync.log.3",
-                                      "sync.lock",       "write.lock",        "setup.lock", "log.lock",
-                                      "db_config.json.damaged-20240101-120000"};
+    const char* const owner_only[] = {"api_config.json", "sync_status.json", "sync.log",
+                                      "sync.log.3",      "sync.lock",        "write.lock",
+                                      "setup.lock",      "log.lock",         "db_config.json.damaged-20240101-120000"};
     const char* const shared[] = {"auto_config.json"};
     using P = fs::perms;
     for (const auto names : {std::span<const char* const>(owner_only), std::span<const char* const>(shared)}) {

@@ -9,8 +9,8 @@
 
 #include "config/config_dir.h"
 #include "config/shared_files.h"
-#include "platform/file_lock.h"
 #include "config_folder.h"
+#include "platform/file_lock.h"
 
 namespace {
 

@@ -153,7 +153,7 @@ TEST_F(SyncLog, SettingsThatTurnRotationOffOrKeepNoOldFile) {
 TEST_F(SyncLog, ARotationNeverMovesAFileOntoAnotherOrDropsOneItNeedNot) {
     struct Case {
         const char* what;
-        std::vector<std::string> present;  // sync.log.N made before, each holding its name
+        std::vector<std::string> present;          // sync.log.N made before, each holding its name
         std::map<std::string, std::string> after;  // rotated file -> the one it holds then
         bool log_rotated;
     };

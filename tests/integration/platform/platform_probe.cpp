@@ -7,9 +7,9 @@
 //   platform_probe sync_lock PATH
 //   platform_probe hold_lock PATH          (takes the lock, says "held" and keeps it until killed)
 //   platform_probe open_as USER PATH       (can USER open PATH for reading?)
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
