@@ -3,12 +3,12 @@
 #include <exception>
 #include <map>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "platform/environment.h"
 #include "platform/executable_path.h"
+#include "platform/file_writes.h"
 
 namespace mlv::config {
 namespace {
@@ -26,13 +26,8 @@ fs::path own_executable() {
     }
 }
 
-void create_folder(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) {
-        throw std::runtime_error("Cannot create the configuration folder " + folder.string() + ": " + error.message());
-    }
-}
+// Only its owner may list the folder, or open the lock files that hold every program back.
+void create_folder(const fs::path& folder) { platform::create_private_folder(folder); }
 
 }  // namespace
 

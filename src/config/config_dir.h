@@ -8,8 +8,9 @@
 namespace mlv::config {
 
 // The folder, computed once per process (MARLEVO_CONFIG_DIR, the installed
-// location, or the build-tree folder) and created with its parents.
-// Throws std::runtime_error when it cannot be created.
+// location, or the build-tree folder) and created with its parents: on POSIX for its
+// owner only, and narrowed to 0750 when found wider. Throws std::runtime_error when it
+// cannot be created.
 const std::filesystem::path& get_config_dir();
 
 // Creates the folder again when it has gone missing. Throws on failure.

@@ -21,19 +21,24 @@ namespace fs = std::filesystem;
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 constexpr std::string_view indent_unit = "  ";
 
-// Files that hold secrets (api_config.json: the API tokens in its headers) are
-// readable by their owner only.
-constexpr std::array<std::string_view, 4> secret_files = {"db_config.json", "installation.json", "key.dat",
-                                                          "api_config.json"};
+// Files that hold secrets (api_config.json: the API tokens in its headers) or tell
+// what the sync reaches and when (sync_status.json) are readable by their owner only.
+constexpr std::array<std::string_view, 5> secret_files = {"db_config.json", "installation.json", "key.dat",
+                                                          "api_config.json", "sync_status.json"};
+
+bool is_secret(const std::string& name) {
+    return std::find(secret_files.begin(), secret_files.end(), name) != secret_files.end();
+}
 
 platform::FileAccess access_for(const fs::path& path) {
-    const std::string name = path.filename().string();
-    for (const std::string_view secret : secret_files) {
-        if (name == secret) {
-            return platform::FileAccess::owner_only;
-        }
-    }
-    return platform::FileAccess::shared;
+    return is_secret(path.filename().string()) ? platform::FileAccess::owner_only : platform::FileAccess::shared;
+}
+
+// Kept from every other user as well: the log and its rotated files, the copies of
+// damaged files, and the lock files that anyone who can open could hold.
+bool is_private(const std::string& name) {
+    return is_secret(name) || name == "sync.log" || name.starts_with("sync.log.") ||
+           name.find(".damaged-") != std::string::npos || name.ends_with(".lock");
 }
 
 // Scalars other than floating numbers in nlohmann's own text, with every
@@ -211,9 +216,14 @@ void save_json(const fs::path& path, const Json& value) {
 }
 
 void restrict_secret_files(const fs::path& folder) {
-    for (const std::string_view secret : secret_files) {
-        platform::restrict_to_owner(folder / fs::path(secret));
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        std::error_code kind_error;
+        if (entry->is_regular_file(kind_error) && is_private(entry->path().filename().string())) {
+            platform::restrict_to_owner(entry->path());
+        }
     }
+    if (error) throw std::runtime_error("Cannot list " + folder.string() + ": " + error.message());
 }
 
 }  // namespace mlv::config

@@ -44,9 +44,10 @@ ParsedJson parse_stored_json(std::string_view text);
 // keep_damaged_before_replace). Throws std::runtime_error on failure.
 void save_json(const std::filesystem::path& path, const Json& value);
 
-// Makes the secret files of `folder` (those save_json creates readable by their owner
-// only) so, also when an earlier installation created them readable by all. Throws
-// std::runtime_error.
+// Makes the files of `folder` that this program keeps from other users (those save_json
+// creates readable by their owner only, sync.log and its rotated files, the damaged
+// copies, the lock files) so, also when an earlier version created them readable by
+// all. Throws std::runtime_error.
 void restrict_secret_files(const std::filesystem::path& folder);
 
 // The exact text save_json writes for `value`.

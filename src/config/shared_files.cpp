@@ -1,5 +1,6 @@
 #include "config/shared_files.h"
 
+#include <chrono>
 #include <stdexcept>
 
 #include "config/filter_merge.h"
@@ -27,8 +28,18 @@ bool ids_kept(const Json& read, const Json& stored) {
     return true;
 }
 
-platform::FileLock write_lock(const std::filesystem::path& file) {
-    return platform::FileLock(file.parent_path() / "write.lock");
+// Reads and merges under the lock take milliseconds; a holder still at it after this
+// long is stuck, and the read or save it holds back fails rather than hang its caller.
+constexpr auto write_lock_wait = std::chrono::seconds(10);
+
+platform::FileLock write_lock(const std::filesystem::path& file, const char* doing) {
+    try {
+        return platform::FileLock(file.parent_path() / "write.lock", write_lock_wait);
+    } catch (const platform::LockBusy& busy) {
+        const std::string message = file.filename().string() + " was not " + doing + ": " + busy.what() + ".";
+        report_file_problem(message);
+        throw std::runtime_error(message);
+    }
 }
 
 }  // namespace
@@ -80,7 +91,7 @@ void SharedApiConfigs::remember(const Json& stored) {
 }
 
 std::vector<Json> SharedApiConfigs::load() {
-    const platform::FileLock lock = write_lock(path_);
+    const platform::FileLock lock = write_lock(path_, "read");
     Read read = this->read();
     if (!read.stored) {
         // Shown as empty; a save then replaces the broken text that was seen.
@@ -93,7 +104,7 @@ std::vector<Json> SharedApiConfigs::load() {
 }
 
 std::optional<std::vector<Json>> SharedApiConfigs::refresh(const std::vector<Json>& mine) {
-    const platform::FileLock lock = write_lock(path_);
+    const platform::FileLock lock = write_lock(path_, "read");
     const Read read = this->read();
     // A file broken since it was last seen is read again once it is whole.
     if (read.text == seen_ || !read.stored) return std::nullopt;
@@ -103,7 +114,7 @@ std::optional<std::vector<Json>> SharedApiConfigs::refresh(const std::vector<Jso
 }
 
 std::vector<Json> SharedApiConfigs::save(const std::vector<Json>& mine) {
-    const platform::FileLock lock = write_lock(path_);
+    const platform::FileLock lock = write_lock(path_, "saved");
     const Read read = this->read();
     if (!read.stored && read.text != seen_) {
         throw std::runtime_error(path_.string() + " holds text that is not JSON; it is left as it is");

@@ -31,7 +31,9 @@ private:
 
 // api_config.json. Reads give every configuration a lasting _id (written back when
 // the file lacked one), since changes are matched by it; writes merge into the file
-// as it is then. Reads and writes hold the folder's write lock.
+// as it is then. Reads and writes hold the folder's write lock; one that another
+// process holds for longer than 10 s fails the read or write with std::runtime_error
+// and a line naming that process in sync.log and the window's status pane.
 class SharedApiConfigs {
 public:
     explicit SharedApiConfigs(std::filesystem::path path) : path_(std::move(path)) {}

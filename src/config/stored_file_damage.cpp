@@ -1,16 +1,15 @@
 #include "config/stored_file_damage.h"
 
 #include <exception>
-#include <iostream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 
 #include "config/json_file.h"
 #include "config/sync_log.h"
 #include "config/wall_clock.h"
+#include "platform/file_writes.h"
 
 namespace mlv::config {
 namespace {
@@ -39,11 +38,7 @@ thread_local bool reporting = false;
 void report(const std::string& message, const std::function<void(const std::string&)>& listener) {
     if (reporting) return;
     reporting = true;
-    try {
-        append_log(message, system_time());
-    } catch (const std::exception& e) {
-        std::cerr << message << " (log not written: " << e.what() << ")\n";
-    }
+    append_log(message, system_time());
     if (listener) listener(message);
     reporting = false;
 }
@@ -76,6 +71,16 @@ void note_damage(const fs::path& path, std::string_view text, const std::optiona
     report(message, listener);
 }
 
+void report_file_problem(const std::string& message) {
+    Registry& r = registry();
+    std::function<void(const std::string&)> listener;
+    {
+        std::lock_guard lock(r.mutex);
+        listener = r.listener;
+    }
+    report(message, listener);
+}
+
 void set_damage_listener(std::function<void(const std::string&)> listener) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
@@ -94,12 +99,13 @@ void keep_damaged_before_replace(const fs::path& path) {
     const StoredText stored = read_stored_text(path);
     if (!stored.exists || !parse_stored_json(stored.text).damage) return;
     const fs::path kept = path.parent_path() / (path.filename().string() + ".damaged-" + stamp_now());
-    std::error_code error;
-    // copy_file gives the copy the original's permissions.
-    if (!fs::copy_file(path, kept, fs::copy_options::skip_existing, error) || error) {
-        if (!error && fs::exists(kept, error)) return;
+    // Owner-only whatever the original's mode: the copy may hold the secrets of any file.
+    // One kept already this second holds the same damage or an earlier one; it stays.
+    try {
+        platform::write_if_absent(kept, stored.text, platform::FileAccess::owner_only);
+    } catch (const std::exception& e) {
         throw std::runtime_error("Cannot keep the damaged " + path.filename().string() + " as " +
-                                 kept.filename().string() + ": " + error.message());
+                                 kept.filename().string() + ": " + e.what());
     }
 }
 

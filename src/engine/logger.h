@@ -1,6 +1,7 @@
 #pragma once
 // Where the engine's messages go. SyncEngine writes them to sync.log and the status
-// sink; tests record them.
+// sink; tests record them. Logging is best effort: a message that cannot be kept never
+// fails the step that reports it, so log never throws for a file it cannot write.
 
 #include <string>
 

@@ -2,17 +2,50 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace mlv::platform {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr auto poll_interval = std::chrono::milliseconds(20);
+
 std::runtime_error failure(const std::string& what, const std::filesystem::path& path, int error) {
     return std::runtime_error(what + " " + path.string() + ": " + std::generic_category().message(error));
+}
+
+// Opened or created owner-only; one left open to others by an older version loses
+// their access (a file owned by someone else keeps its mode).
+int open_lock_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw failure("Cannot open the lock file", path, errno);
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && (status.st_mode & 0177) != 0) ::fchmod(fd, 0600);
+    return fd;
+}
+
+// Whether the lock was taken: false when another holds it. Closes `fd` and throws on
+// any other failure.
+bool lock(int fd, const std::filesystem::path& path, bool wait) {
+    int result = 0;
+    while ((result = ::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
+    if (result == 0) return true;
+    const int error = errno;
+    if (error == EWOULDBLOCK) return false;
+    ::close(fd);
+    throw failure("Cannot lock", path, error);
+}
+
+bool write_holder(int fd) {
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
 }
 
 std::string read_holder(int fd) {
@@ -25,19 +58,24 @@ std::string read_holder(int fd) {
 
 }  // namespace
 
-FileLock::FileLock(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        throw failure("Cannot open the lock file", path, errno);
-    }
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            const int error = errno;
+FileLock::FileLock(const std::filesystem::path& path) : handle_(open_lock_file(path)) {
+    lock(static_cast<int>(handle_), path, true);
+    // The process id only names the holder to those who give up waiting.
+    write_holder(static_cast<int>(handle_));
+}
+
+FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds wait) : handle_(open_lock_file(path)) {
+    const int fd = static_cast<int>(handle_);
+    const auto deadline = Clock::now() + wait;
+    while (!lock(fd, path, false)) {
+        if (Clock::now() >= deadline) {
+            std::string holder = read_holder(fd);
             ::close(fd);
-            throw failure("Cannot lock", path, error);
+            throw LockBusy(path, std::move(holder), wait);
         }
+        std::this_thread::sleep_for(poll_interval);
     }
-    handle_ = fd;
+    write_holder(fd);
 }
 
 FileLock::~FileLock() { ::close(static_cast<int>(handle_)); }
@@ -45,23 +83,13 @@ FileLock::~FileLock() { ::close(static_cast<int>(handle_)); }
 SyncLock::~SyncLock() { ::close(static_cast<int>(handle_)); }
 
 std::variant<std::unique_ptr<SyncLock>, std::string> SyncLock::try_take(const std::filesystem::path& path) {
-    // Readable by all, so that any local user can be told which process holds it.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) throw failure("Cannot open the lock file", path, errno);
-    int result = 0;
-    while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
-    if (result != 0) {
-        const int error = errno;
-        if (error == EWOULDBLOCK) {
-            std::string holder = read_holder(fd);
-            ::close(fd);
-            return holder;
-        }
+    const int fd = open_lock_file(path);
+    if (!lock(fd, path, false)) {
+        std::string holder = read_holder(fd);
         ::close(fd);
-        throw failure("Cannot lock", path, error);
+        return holder;
     }
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    if (!write_holder(fd)) {
         const int error = errno;
         ::close(fd);
         throw failure("Cannot write", path, error);

@@ -49,6 +49,12 @@ std::size_t remove_abandoned_temp_files(const std::filesystem::path& folder);
 // a missing file is left missing. Throws std::runtime_error.
 void restrict_to_owner(const std::filesystem::path& target);
 
+// Creates `folder` and its missing parents. On POSIX the folder itself is created
+// for its owner only (0700), and an existing one of this user's that is open to more
+// than its owner's group (wider than 0750) is narrowed to 0750; a shared folder with
+// the sticky bit (like /tmp) keeps its mode. Throws std::runtime_error.
+void create_private_folder(const std::filesystem::path& folder);
+
 // Appends `bytes` to `target` in one write. A missing `target` is created with
 // `access`; an existing one wider than owner_only is narrowed to it. Other programs may
 // rename the file while it is open. Throws std::runtime_error.

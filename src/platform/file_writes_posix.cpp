@@ -145,6 +145,21 @@ void restrict_to_owner(const std::filesystem::path& target) {
     }
 }
 
+void create_private_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), error);
+    if (error) throw failure("Cannot create", folder.parent_path(), error.value());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw failure("Cannot create", folder, errno);
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) throw failure("Cannot create", folder, errno);
+    if (!S_ISDIR(status.st_mode)) throw failure("Cannot create", folder, ENOTDIR);
+    const bool shared = (status.st_mode & S_ISVTX) != 0;
+    if (!shared && status.st_uid == ::geteuid() && (status.st_mode & 0777 & ~0750) != 0 &&
+        ::chmod(folder.c_str(), status.st_mode & 07750) != 0) {
+        throw failure("Cannot restrict the access of", folder, errno);
+    }
+}
+
 void append(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, creation_mode(access));
     if (fd < 0) {

@@ -110,6 +110,15 @@ bool write_if_absent(const std::filesystem::path& target, std::string_view bytes
 // Files inherit the access of the configuration folder, which the installation sets.
 void restrict_to_owner(const std::filesystem::path&) {}
 
+// Folders inherit their access from their parent; the installation sets it.
+void create_private_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        throw std::runtime_error("Cannot create " + folder.string() + ": " + error.message());
+    }
+}
+
 void append(const std::filesystem::path& target, std::string_view bytes, FileAccess) {
     Handle file(::CreateFileW(target.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -11,6 +11,8 @@ StatusPane::StatusPane(QWidget* parent) : QPlainTextEdit(parent) {
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WordWrap);
+    // Every line ends in a line break, after which the document holds one empty block more.
+    setMaximumBlockCount(max_lines + 1);
     const int margins = contentsMargins().top() + contentsMargins().bottom() +
                         2 * static_cast<int>(document()->documentMargin());
     setFixedHeight(10 * fontMetrics().lineSpacing() + margins);

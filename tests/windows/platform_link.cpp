@@ -3,6 +3,7 @@
 #include "platform/admin_check.h"
 #include "platform/autostart.h"
 #include "platform/console.h"
+#include "platform/file_lock.h"
 #include "platform/launch_target.h"
 #include "platform/login_check.h"
 #include "platform/termination.h"
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         mlv::platform::prepare_termination_wait();
         mlv::platform::wait_for_termination();
+    }
+    if (argc == 2) {
+        const mlv::platform::FileLock lock(std::string(argv[1]) + "/write.lock", std::chrono::milliseconds(100));
+        return mlv::platform::SyncLock::try_take(std::string(argv[1]) + "/sync.lock").index();
     }
     if (argc < 4) {
         return 0;

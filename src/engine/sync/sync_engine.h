@@ -37,7 +37,8 @@ public:
     SyncEngine(DbConfGetter get_db_conf, ApiConfGetter get_api_conf, StatusSink enqueue_status,
                UpdateCallback update_api_conf = {});
 
-    // Appends to sync.log, then hands the same text to the status sink.
+    // Appends to sync.log, then hands the same text to the status sink. A line the log
+    // cannot take goes to standard error instead and never fails the run.
     void log(const std::string& message) override;
 
     void stop();

@@ -126,6 +126,45 @@ TEST_F(BackgroundFixture, DeliversEveryRowWithItsBodyAndRunsOnFromTheSavedWaterm
               "Auto sync is running in background. Press Ctrl+C to stop.\n");
 }
 
+// The log is best effort: with a folder where sync.log should be, every run still
+// delivers and moves its watermark, the lines go to standard error, and once the log can
+// be written again its first line says what it missed.
+TEST_F(BackgroundFixture, ALogThatCannotBeWrittenCostsNoDelivery) {
+    const std::string table = table_name("unlogged");
+    create_punch_table(table);
+    insert_punches(table, 1, 5);
+    write_db_config();
+    const std::string id = "c0000000-0000-4000-8000-000000000001";
+    write_api_configs(Json::array({api_config(id, server_.url("/bulk"), table, "array", "application/json",
+                                              Json{{"id", "Id"}}, Json{{"Id", ""}})}));
+    write_auto_config("{\"auto_enabled\": true}");
+    std::filesystem::create_directories(dir_ / "sync.log" / "in the way");
+
+    auto program = start_program();
+    ASSERT_TRUE(server_.wait_for("/bulk", 1, 30s)) << program->output();
+    insert_punches(table, 6, 7);
+    ASSERT_TRUE(server_.wait_for("/bulk", 2, 30s)) << program->output();
+    const auto bulk = ids_in_bulk_bodies(server_.requests("/bulk"));
+    EXPECT_EQ(bulk.size(), 7u);
+    for (const auto& [row, count] : bulk) EXPECT_EQ(count, 1) << "row " << row;
+    const std::string output = program->output();
+    EXPECT_EQ(count_of(output, "sync.log cannot be written ("), 1u) << output;
+    EXPECT_NE(output.find("] Fetched 5 rows from database.\n"), std::string::npos) << output;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (read_file_json("api_config.json")[0]["last_run_filters"]["Id"] != "7" &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(read_file_json("api_config.json")[0]["last_run_filters"]["Id"], "7");
+    EXPECT_EQ(read_file_json("sync_status.json")[id]["outcome"], "success");
+
+    std::filesystem::remove_all(dir_ / "sync.log");
+    ASSERT_TRUE(wait_for_log(" could not be written to sync.log since ", 1, 30s)) << program->output();
+    program->signal(SIGTERM);
+    ASSERT_EQ(program->wait_exit(5s), 0);
+    EXPECT_EQ(log_text().find("] Sync error: "), std::string::npos) << log_text();
+}
+
 TEST_F(BackgroundFixture, AFailingConfigurationHoldsBackTheOnesAfterIt) {
     const std::string table = table_name("failing");
     create_punch_table(table);

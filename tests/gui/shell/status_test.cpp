@@ -2,6 +2,7 @@
 #include <thread>
 
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "config/config_dir.h"
@@ -36,6 +37,22 @@ TEST_F(StatusTest, DrainAppendsEveryQueuedMessageOldestFirstAndKeepsEarlierLines
         const int t = line.mid(1, 1).toInt();
         EXPECT_EQ(line.mid(3).toInt(), next[t]++) << line.toStdString();
     }
+}
+
+// A window left in the tray gets a line every few seconds for weeks: the pane keeps
+// the newest lines only (sync.log has them all), and still shows the latest at its end.
+TEST_F(StatusTest, ThePaneKeepsOnlyItsNewestLines) {
+    auto& window = make_app();
+    constexpr int sent = shell::StatusPane::max_lines + 1500;
+    for (int i = 0; i < sent; ++i) window.sync_controller().enqueue_status("line " + std::to_string(i));
+    // A message of two lines counts as two.
+    window.sync_controller().enqueue_status("last but one\nlast");
+    const QStringList lines = pane().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), shell::StatusPane::max_lines + 1) << "every line ends in a line break";
+    EXPECT_EQ(lines.front(), QStringLiteral("line %1").arg(sent - shell::StatusPane::max_lines + 2));
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("last"));
+    QScrollBar* bar = window.status_pane()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST_F(StatusTest, DrainRunsEveryHalfSecondEvenWhileTheLoginPageShows) {

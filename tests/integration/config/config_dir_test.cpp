@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,38 @@ TEST_F(ConfigDir, OverrideNamesTheFolderAndItIsCreated) {
     EXPECT_EQ(mlv::config::get_config_dir(), dir_);
     EXPECT_TRUE(fs::is_directory(dir_));
     EXPECT_EQ(mlv::config::config_file("db_config.json"), dir_ / "db_config.json");
+}
+
+// Another user who could open the lock files in the folder could hold them and keep
+// every program from syncing: the folder is its owner's, and one an older version left
+// open to all is narrowed at start. A shared folder such as /tmp is never narrowed.
+TEST_F(ConfigDir, TheFolderIsItsOwnersAlone) {
+    struct Case {
+        const char* what;
+        std::optional<fs::perms> before;
+        fs::perms after;
+    };
+    using P = fs::perms;
+    const Case cases[] = {
+        {"created", std::nullopt, P::owner_all},
+        {"open to all", P::all, P::owner_all | P::group_read | P::group_exec},
+        {"readable by all", P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec,
+         P::owner_all | P::group_read | P::group_exec},
+        {"open to its group", P::owner_all | P::group_read | P::group_exec,
+         P::owner_all | P::group_read | P::group_exec},
+        {"shared", P::all | P::sticky_bit, P::all | P::sticky_bit},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const fs::path folder = root_ / ("folder" + std::to_string(index++));
+        if (c.before) {
+            fs::create_directories(folder);
+            fs::permissions(folder, *c.before);
+        }
+        ::setenv("MARLEVO_CONFIG_DIR", folder.c_str(), 1);
+        EXPECT_EQ(mlv::config::get_config_dir(), folder) << c.what;
+        EXPECT_EQ(fs::status(folder).permissions() & (P::all | P::sticky_bit), c.after) << c.what;
+    }
 }
 
 TEST_F(ConfigDir, EnsureDirsCreatesAGoneFolderAgain) {

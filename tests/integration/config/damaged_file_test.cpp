@@ -103,10 +103,11 @@ TEST_F(DamagedFile, DeepNestingIsRefusedWithoutRecursing) {
     EXPECT_EQ(heard_.size(), 1u);
 }
 
-TEST_F(DamagedFile, ASaveKeepsTheDamagedFileBesideItWithItsMode) {
+// The copy is for the owner only whatever the original's mode: it may hold secrets.
+TEST_F(DamagedFile, ASaveKeepsTheDamagedFileBesideItForItsOwnerOnly) {
     const std::string damaged = "{\"key_passphrase\": \"ABC\",}";
     write("installation.json", damaged);
-    ::chmod(file("installation.json").c_str(), 0600);
+    ::chmod(file("installation.json").c_str(), 0644);
     mlv::config::save_json(mlv::config::config_file("installation.json"), Json{{"a", 1}});
 
     const auto kept = kept_copies();

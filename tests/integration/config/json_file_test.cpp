@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -62,7 +63,8 @@ TEST_F(JsonFile, SaveAndLoadRoundTrip) {
 
 TEST_F(JsonFile, SecretFilesAreForTheOwnerOnly) {
     const mode_t old_mask = ::umask(022);
-    for (const char* name : {"db_config.json", "installation.json", "api_config.json", "auto_config.json"}) {
+    for (const char* name :
+         {"db_config.json", "installation.json", "api_config.json", "sync_status.json", "auto_config.json"}) {
         mlv::config::save_json(mlv::config::config_file(name), Json::object());
     }
     ::umask(old_mask);
@@ -71,20 +73,26 @@ TEST_F(JsonFile, SecretFilesAreForTheOwnerOnly) {
     EXPECT_EQ(mode("db_config.json"), P::owner_read | P::owner_write);
     EXPECT_EQ(mode("installation.json"), P::owner_read | P::owner_write);
     EXPECT_EQ(mode("api_config.json"), P::owner_read | P::owner_write);
+    EXPECT_EQ(mode("sync_status.json"), P::owner_read | P::owner_write);
     EXPECT_EQ(mode("auto_config.json"), P::owner_read | P::owner_write | P::group_read | P::others_read);
 }
 
 // Files written readable by all before they counted as secret are tightened; others keep their mode.
 TEST_F(JsonFile, SecretFilesLeftReadableByAllAreTightened) {
-    for (const char* name : {"api_config.json", "auto_config.json"}) {
-        write(name, "[]");
-        fs::permissions(file(name), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                        fs::perms::others_read);
+    const char* const owner_only[] = {"api_config.json", "sync_status.json", "sync.log",
+                                      "sync.log.3",      "sync.lock",        "write.lock",
+                                      "setup.lock",      "log.lock",         "db_config.json.damaged-20240101-120000"};
+    const char* const shared[] = {"auto_config.json"};
+    using P = fs::perms;
+    for (const auto names : {std::span<const char* const>(owner_only), std::span<const char* const>(shared)}) {
+        for (const char* name : names) {
+            write(name, "[]");
+            fs::permissions(file(name), P::owner_read | P::owner_write | P::group_read | P::others_read);
+        }
     }
     mlv::config::restrict_secret_files(dir_);
     const auto mode = [&](const char* name) { return fs::status(file(name)).permissions() & fs::perms::all; };
-    using P = fs::perms;
-    EXPECT_EQ(mode("api_config.json"), P::owner_read | P::owner_write);
+    for (const char* name : owner_only) EXPECT_EQ(mode(name), P::owner_read | P::owner_write) << name;
     EXPECT_EQ(mode("auto_config.json"), P::owner_read | P::owner_write | P::group_read | P::others_read);
     EXPECT_FALSE(fs::exists(file("db_config.json"))) << "a missing secret file stays missing";
 }

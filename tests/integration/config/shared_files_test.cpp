@@ -1,11 +1,16 @@
 // api_config.json and db_config.json shared by two writers, each with its own view
 // (as two processes have), on real files.
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "config/config_dir.h"
 #include "config/shared_files.h"
 #include "config_folder.h"
+#include "platform/file_lock.h"
 
 namespace {
 
@@ -89,6 +94,42 @@ TEST_F(SharedFiles, AFileBeingEditedByHandIsNeitherReadNorOverwritten) {
     ASSERT_TRUE(refreshed);
     EXPECT_EQ((*refreshed)[0]["url"], "fixed");
     EXPECT_EQ((*refreshed)[0]["last_run_filters"]["Id"], "4") << "the run's watermark is kept for the next save";
+}
+
+// A process stuck while it holds the write lock holds back no save for ever: the save
+// fails, saying so in sync.log with the holder's process id, and the file stays.
+TEST_F(SharedFiles, ASaveThatWaitsTooLongForTheLockFailsNamingTheHolder) {
+    write("api_config.json", R"([{"_id": "x", "url": "u1"}])");
+    SharedApiConfigs editor(api_path());
+    std::vector<Json> form = editor.load();
+    const std::string before = read("api_config.json");
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const mlv::platform::FileLock lock(file("write.lock"));
+        (void)::write(ready[1], "x", 1);
+        for (;;) ::pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    form[0]["url"] = "edited";
+    EXPECT_THROW(editor.save(form), std::runtime_error);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    EXPECT_EQ(read("api_config.json"), before);
+    const std::string log = read("sync.log");
+    EXPECT_NE(log.find("] api_config.json was not saved: write.lock is held by process " + std::to_string(holder) +
+                       "; gave up waiting for it after 10000 ms."),
+              std::string::npos)
+        << log;
+    form = editor.save(form);
+    EXPECT_EQ(stored()[0]["url"], "edited");
 }
 
 TEST_F(SharedFiles, AWholeFileIsReadAgainOnlyAfterSomeoneElseWroteIt) {

@@ -1,10 +1,15 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -67,6 +72,12 @@ TEST_F(SyncLog, AGoneFolderIsCreatedAgain) {
     EXPECT_EQ(split_lines(read("sync.log")).size(), 1u);
 }
 
+std::size_t count_of(const std::string& text, const std::string& needle) {
+    std::size_t count = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
+    return count;
+}
+
 std::string numbered(int number) {
     std::string text = "entry " + std::to_string(number) + " ";
     return text + std::string(100 - text.size(), '.');
@@ -118,6 +129,8 @@ TEST_F(SyncLog, SettingsThatTurnRotationOffOrKeepNoOldFile) {
         {R"({"log_max_bytes": 0})", {"sync.log"}, 0},
         {R"({"log_max_bytes": 1000, "log_backup_count": 0})", {"sync.log"}, 16},
         {R"({"log_max_bytes": 1000, "log_backup_count": 1})", {"sync.log", "sync.log.1"}, 16},
+        // Counted down from this, each rotation would try two thousand million renames.
+        {R"({"log_max_bytes": 1000, "log_backup_count": 2147483647})", {"sync.log", "sync.log.1", "sync.log.2"}, 16},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir_);
@@ -135,6 +148,102 @@ TEST_F(SyncLog, SettingsThatTurnRotationOffOrKeepNoOldFile) {
     }
 }
 
+// A rotation that cannot take a step leaves every file where it is, and one with a
+// free number moves files only up to it: no rotation ever drops a file it need not.
+TEST_F(SyncLog, ARotationNeverMovesAFileOntoAnotherOrDropsOneItNeedNot) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> present;          // sync.log.N made before, each holding its name
+        std::map<std::string, std::string> after;  // rotated file -> the one it holds then
+        bool log_rotated;
+    };
+    const Case cases[] = {
+        {"the oldest cannot be removed (a folder holding a file)",
+         {"sync.log.1", "sync.log.2"},
+         {{"sync.log.1", "sync.log.1"}, {"sync.log.2", "sync.log.2"}},
+         false},
+        {"a free number in the middle",
+         {"sync.log.1", "sync.log.3"},
+         {{"sync.log.2", "sync.log.1"}, {"sync.log.3", "sync.log.3"}},
+         true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        write("installation.json", R"({"log_max_bytes": 1000, "log_backup_count": 3})");
+        for (const std::string& name : c.present) write(name, name);
+        if (!c.log_rotated) {
+            fs::create_directories(file("sync.log.3"));
+            write("sync.log.3/inside", "x");
+        }
+        write("sync.log", std::string(990, 'x'));
+        EXPECT_TRUE(mlv::config::append_log(numbered(1), std::time(nullptr))) << c.what;
+
+        for (const auto& [name, holds] : c.after) EXPECT_EQ(read(name), holds) << c.what << ": " << name;
+        const std::string log = read("sync.log");
+        EXPECT_EQ(log.starts_with(std::string(990, 'x')), !c.log_rotated) << c.what;
+        EXPECT_EQ(number_on(split_lines(log).back()), 1) << c.what;
+        if (c.log_rotated) {
+            EXPECT_EQ(read("sync.log.1"), std::string(990, 'x')) << c.what;
+        }
+    }
+}
+
+// Two programs that log to one folder (a window and background mode) each see the log
+// full; it is rotated once all the same, so every entry is still in some file.
+TEST_F(SyncLog, TwoProcessesRotatingTogetherLoseNoEntry) {
+    write("installation.json", R"({"log_max_bytes": 1000, "log_backup_count": 40})");
+    constexpr int per_process = 120;
+    std::vector<pid_t> children;
+    for (int process = 0; process < 2; ++process) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int number = 0; number < per_process; ++number) {
+                mlv::config::append_log(numbered(process * per_process + number), std::time(nullptr));
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(status, 0);
+    }
+
+    std::set<int> seen;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("sync.log")) continue;
+        EXPECT_LE(fs::file_size(entry.path()), 1000u) << name;
+        for (const std::string& line : split_lines(read(name))) seen.insert(number_on(line));
+    }
+    EXPECT_EQ(seen.size(), 2u * per_process);
+}
+
+// An entry the log cannot take goes to standard error, and never stops the ones after
+// it; once the log takes entries again, its first line says what it missed.
+TEST_F(SyncLog, EntriesTheLogCannotTakeGoToStandardErrorAndAreCountedOnceItCan) {
+    fs::create_directories(file("sync.log"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(mlv::config::append_log("lost one", std::time(nullptr)));
+    EXPECT_FALSE(mlv::config::append_log("lost two", std::time(nullptr)));
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(errors, "sync.log cannot be written ("), 1u) << errors;
+    EXPECT_NE(errors.find("] lost one\n"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("] lost two\n"), std::string::npos) << errors;
+
+    fs::remove(file("sync.log"));
+    EXPECT_TRUE(mlv::config::append_log("back", std::time(nullptr)));
+    EXPECT_TRUE(mlv::config::append_log("on", std::time(nullptr)));
+    const auto lines = split_lines(read("sync.log"));
+    ASSERT_EQ(lines.size(), 3u) << read("sync.log");
+    EXPECT_NE(lines[0].find("] 2 log entries could not be written to sync.log since "), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("); they went to standard error.")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("] back")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with("] on")) << lines[2];
+}
+
 // Log lines may name hosts and tables: the log is kept from other users, also one an
 // older version left readable to them.
 TEST_F(SyncLog, IsReadableByItsOwnerOnly) {
@@ -145,6 +254,12 @@ TEST_F(SyncLog, IsReadableByItsOwnerOnly) {
     mlv::config::append_log("second", std::time(nullptr));
     EXPECT_EQ(fs::status(file("sync.log")).permissions() & fs::perms::all, owner_only);
     EXPECT_EQ(split_lines(read("sync.log")).size(), 2u);
+
+    // A full one is rotated before its next entry: the rotated file is narrowed too.
+    write("installation.json", R"({"log_max_bytes": 100})");
+    fs::permissions(file("sync.log"), owner_only | fs::perms::group_read | fs::perms::others_read);
+    mlv::config::append_log(numbered(3), std::time(nullptr));
+    EXPECT_EQ(fs::status(file("sync.log.1")).permissions() & fs::perms::all, owner_only);
 }
 
 // The log reads its settings from installation.json, whose damage is reported to the log.

@@ -5,6 +5,9 @@
 //   platform_probe autostart on|off
 //   platform_probe launch_target
 //   platform_probe sync_lock PATH
+//   platform_probe hold_lock PATH          (takes the lock, says "held" and keeps it until killed)
+//   platform_probe open_as USER PATH       (can USER open PATH for reading?)
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -51,7 +54,7 @@ mlvutil::AccountRules account_rules() {
 }
 
 int usage() {
-    std::cerr << "usage: platform_probe login|is_admin|autostart|launch_target|sync_lock ...\n";
+    std::cerr << "usage: platform_probe login|is_admin|autostart|launch_target|sync_lock|hold_lock|open_as ...\n";
     return 2;
 }
 
@@ -88,6 +91,20 @@ int main(int argc, char** argv) {
         } else {
             std::cout << "taken\n";
         }
+        return 0;
+    }
+    if (command == "hold_lock" && argc == 3) {
+        const mlv::platform::FileLock lock(argv[2]);
+        std::cout << "held" << std::endl;
+        for (;;) ::pause();
+    }
+    if (command == "open_as" && argc == 4) {
+        if (!become(argv[2], nullptr)) {
+            std::perror("cannot switch user");
+            return 1;
+        }
+        const int fd = ::open(argv[3], O_RDONLY);
+        std::cout << (fd >= 0 ? "opened" : "refused") << "\n";
         return 0;
     }
     return usage();

@@ -18,6 +18,7 @@
 #include "config/config_dir.h"
 #include "config/json_file.h"
 #include "config/sync_log.h"
+#include "platform/file_lock.h"
 #include "support/temp_config_folder.h"
 
 namespace {
@@ -127,6 +128,20 @@ TEST_F(StoredFiles, AFileHeldThroughoutKeepsItsOldContentAndNoTemporaryIsLeft) {
     holder.close();
     EXPECT_EQ(read(file), old_text);
     EXPECT_TRUE(only_file_is(file));
+}
+
+// A wait for write.lock ends, naming the holder, whose process id stays readable while
+// it holds the lock; a second handle conflicts with the first as another process would.
+TEST_F(StoredFiles, ABoundedWaitForALockEndsNamingItsHolder) {
+    const fs::path path = mlv::config::config_file("write.lock");
+    const mlv::platform::FileLock held(path);
+    EXPECT_EQ(read(path), std::to_string(::GetCurrentProcessId()) + "\r\n");
+    try {
+        const mlv::platform::FileLock second(path, 200ms);
+        ADD_FAILURE() << "taken twice";
+    } catch (const mlv::platform::LockBusy& busy) {
+        EXPECT_EQ(busy.holder(), std::to_string(::GetCurrentProcessId()));
+    }
 }
 
 }  // namespace
