@@ -78,14 +78,13 @@ std::unique_ptr<DeliveryHistory> DeliveryHistory::open(const Json& api_conf, con
     const auto cursor = read_cursor(api_conf);
     if (trim_blanks(id).empty() || !cursor) return nullptr;
     const std::filesystem::path file = config::config_file(config::delivery_ledger_file);
-    if (use == Use::look && !std::filesystem::exists(file)) return nullptr;
-
-    std::unique_ptr<DeliveryHistory> history(
-        new DeliveryHistory(std::make_unique<config::DeliveryLedger>(file), id, source));
-    config::DeliveryLedger& ledger = *history->ledger_;
-    const auto since = ledger.history_since(id, source);
+    // A preview leaves a missing ledger missing, and reckons as a run would begin it.
+    std::unique_ptr<DeliveryHistory> history(new DeliveryHistory(
+        use == Use::look && !std::filesystem::exists(file) ? nullptr : std::make_unique<config::DeliveryLedger>(file),
+        id, source));
+    history->use_ = use;
+    const auto since = history->ledger_ ? history->ledger_->history_since(id, source) : std::optional<std::string>();
     if (!since) {
-        if (use == Use::look) return nullptr;
         history->begun_ = false;
         // What the record remembered at the watermark moves into the ledger.
         const auto position = stored_position(cursor->value, cursor->kind);
@@ -98,8 +97,8 @@ std::unique_ptr<DeliveryHistory> DeliveryHistory::open(const Json& api_conf, con
     history->watermark_ = cursor->value;
     history->read_from_ = read_start(*cursor, since.value_or(cursor->value), api_conf, id, log);
     if (use == Use::deliver && !cursor->value.empty()) {
-        const long long pruned = ledger.prune(id, source, stored_position(history->read_from_, cursor->kind),
-                                              cursor->value, now - unordered_entry_seconds);
+        const long long pruned = history->ledger_->prune(id, source, stored_position(history->read_from_, cursor->kind),
+                                                         cursor->value, now - unordered_entry_seconds);
         if (pruned > 0)
             log.log("Delivery ledger: " + std::to_string(pruned) + " entries behind the look-back window pruned.");
     }
@@ -122,8 +121,12 @@ void DeliveryHistory::begin(const Rows& fetched, std::time_t now, Logger& log) {
             if (at_watermark) entries.push_back({row_fingerprint(row), watermark_, cursor_position(*value)});
         }
     }
-    ledger_->begin_history(id_, source_, watermark_, entries, now);
     begun_ = true;
+    if (use_ == Use::look) {
+        for (const config::LedgerEntry& entry : entries) ++assumed_[entry.fingerprint];
+        return;
+    }
+    ledger_->begin_history(id_, source_, watermark_, entries, now);
     log.log("Delivery ledger: history of '" + source_ + "' begins at '" + watermark_ + "' (" +
             std::to_string(entries.size()) + " rows at the watermark counted as delivered).");
 }
@@ -138,7 +141,9 @@ Json DeliveryHistory::reading_config(const Json& api_conf, bool look_back) const
 
 Rows DeliveryHistory::undelivered(const Rows& rows) {
     const std::vector<std::string> fingerprints = fingerprints_of(rows);
-    auto counts = ledger_->delivered_counts(id_, source_, fingerprints);
+    auto counts = ledger_ ? ledger_->delivered_counts(id_, source_, fingerprints) : assumed_;
+    if (ledger_)
+        for (const auto& [fingerprint, times] : assumed_) counts[fingerprint] += times;
     Rows kept;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto found = counts.find(fingerprints[i]);

@@ -5,6 +5,7 @@
 // further back than the ledger's history of the source reaches).
 
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,13 +23,12 @@ public:
         // A run: the history is begun when missing (taking over last_run_delivered) and
         // pruned behind the look-back window.
         deliver,
-        // A preview: the ledger is only read, and only when it already knows the source.
+        // A preview: the ledger is only read; a history not begun yet is reckoned in memory.
         look,
     };
 
-    // Nothing when the configuration has no _id or no cursor (it keeps no history), or,
-    // to look, when the ledger does not know the source. Throws std::runtime_error when
-    // the ledger cannot be opened.
+    // Nothing when the configuration has no _id or no cursor (it keeps no history).
+    // Throws std::runtime_error when the ledger cannot be opened.
     static std::unique_ptr<DeliveryHistory> open(const config::Json& api_conf, const std::string& source, Use use,
                                                  Logger& log, std::time_t now);
 
@@ -58,8 +58,10 @@ private:
     std::string kind_;
     std::string watermark_;
     std::string read_from_;  // the look-back start; the watermark when there is none
-    bool begun_ = true;      // whether the ledger knows the source
+    Use use_ = Use::deliver;
+    bool begun_ = true;  // whether the ledger knows the source
     std::vector<config::LedgerEntry> taken_over_;
+    std::map<std::string, long long> assumed_;  // what a preview reckons as delivered at the watermark
 };
 
 // The ledger's name for where a configuration's rows come from: its month table, its
