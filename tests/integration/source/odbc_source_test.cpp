@@ -70,12 +70,13 @@ TEST_F(SqliteOdbc, SchemaQualifiedTableWithFilterAndOrder) {
     RecordingLogger log;
     const Json api_conf{{"table_name", "dbo.AttLogs"}, {"last_run_filters", {{"Id", "1"}}}, {"limit", "none"}};
     const Rows rows = fetch(db_conf(), api_conf, log);
-    EXPECT_EQ(column(rows, "Id"), (std::vector<Value>{std::int64_t{2}, std::int64_t{3}, std::int64_t{4}}));
+    EXPECT_EQ(column(rows, "Id"),
+              (std::vector<Value>{std::int64_t{1}, std::int64_t{2}, std::int64_t{3}, std::int64_t{4}}));
     EXPECT_EQ(log.lines(),
               (Lines{"Using Static Table: dbo.AttLogs", "Invalid limit value. Using no limit.",
-                     "Using Table → SELECT * FROM [dbo].[AttLogs]", "Applied Last Run Filter: [Id] > ? | params=['1']",
-                     "Executing SQL: SELECT * FROM [dbo].[AttLogs] WHERE [Id] > ? ORDER BY [Id]", "Fetched 3 rows.",
-                     "DEBUG: Sample Id from first row = 2"}));
+                     "Using Table → SELECT * FROM [dbo].[AttLogs]", "Applied Last Run Filter: [Id] >= ? | params=['1']",
+                     "Executing SQL: SELECT * FROM [dbo].[AttLogs] WHERE [Id] >= ? ORDER BY [Id]", "Fetched 4 rows.",
+                     "DEBUG: Sample Id from first row = 1"}));
 }
 
 TEST_F(SqliteOdbc, ValuesArriveTypedWithWideText) {
