@@ -350,9 +350,13 @@ void SyncEngine::_deliver(Json& api_conf, const Json& db_conf, const config::Ins
     }
     const auto started = std::chrono::steady_clock::now();
     const auto catch_up = std::chrono::seconds(std::max(settings.catch_up_seconds, 0));
-    // The look-back window is read again by the first batch of a run only.
+    // The look-back window is read again by the first batch of a run only. Without a
+    // moving watermark the next batch would be the same one.
     for (bool first = true;; first = false) {
+        const auto before = read_cursor(api_conf);
         if (!_deliver_batch(api_conf, db_conf, settings, today, trace, hand_back, count, history.get(), first)) return;
+        const auto after = read_cursor(api_conf);
+        if (!before || !after || before->value == after->value) return;
         if (stop_requested() || std::chrono::steady_clock::now() - started >= catch_up) return;
         log("Full batch delivered: fetching the next one to catch up.");
     }

@@ -109,14 +109,14 @@ TEST_F(SqliteOdbc, HostileValuesStayValues) {
     const Rows by_name = fetch(db_conf(), hostile, log);
     EXPECT_TRUE(by_name.empty());
 
-    // Only an exact copy of the name leaves its own row out.
+    // The exact copy of the name reads from its own row on (>=).
     const Rows unicode = fetch(
         db_conf(), {{"table_name", "AttLogs"}, {"last_run_filters", {{"Name", "Zoë 北京 😀"}}}, {"limit", "-"}}, log);
-    EXPECT_EQ(column(unicode, "Id"), (std::vector<Value>{std::int64_t{2}, std::int64_t{1}}));
+    EXPECT_EQ(column(unicode, "Id"), (std::vector<Value>{std::int64_t{3}, std::int64_t{2}, std::int64_t{1}}));
 
     const Rows literal = fetch(
         db_conf(), {{"custom_sql", "select Id, 'why?' as q from AttLogs"}, {"last_run_filters", {{"Id", "2"}}}}, log);
-    EXPECT_EQ(column(literal, "q"), (std::vector<Value>{Text{"why?"}, Text{"why?"}}));
+    EXPECT_EQ(column(literal, "q"), (std::vector<Value>{Text{"why?"}, Text{"why?"}, Text{"why?"}}));
 }
 
 TEST_F(SqliteOdbc, FailureOnceConnectedIsLoggedAndNothingIsCommitted) {
