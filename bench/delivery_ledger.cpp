@@ -32,7 +32,7 @@ std::string fingerprint(long long n) {
 }
 
 std::string punch_time(long long second) {
-    char text[32];
+    char text[48];
     std::snprintf(text, sizeof text, "2024-05-%02lldT%02lld:%02lld:%02lld", 1 + second / 86400, second / 3600 % 24,
                   second / 60 % 60, second % 60);
     return text;
@@ -48,13 +48,13 @@ void RecordOneRowPerTransaction(benchmark::State& state) {
 }
 BENCHMARK(RecordOneRowPerTransaction)->Iterations(2000);
 
-// Four days of 40,000 punches (one every 2.16 s), delivered in runs of 500 rows, each run
+// Four days of 40,000 punches (one every 2.16 s), delivered in runs of 5,000 rows, each run
 // pruning behind a 3-day window; reports the file's size at the end.
 void SizeAfterDaysWithThreeDayLookBack(benchmark::State& state) {
     constexpr long long per_day = 40000;
     constexpr long long days = 4;
     constexpr double window = 3 * 86400.0;
-    constexpr long long batch = 500;
+    constexpr long long batch = 5000;
     for (auto _ : state) {
         const fs::path file = fresh_file("size.db");
         {
