@@ -54,6 +54,8 @@ const Setting settings[] = {
     {"log_max_bytes", &S::log_max_bytes},
     {"log_backup_count", &S::log_backup_count},
     {"stall_warning_minutes", &S::stall_warning_minutes},
+    {"future_tolerance_seconds", &S::future_tolerance_seconds},
+    {"catch_up_seconds", &S::catch_up_seconds},
 };
 
 constexpr std::string_view passphrase_key = "key_passphrase";

@@ -25,6 +25,8 @@ struct InstallationSettings {
     int log_max_bytes = 10 * 1024 * 1024;         // sync.log is rotated before it grows past this; 0 or less: never
     int log_backup_count = 5;                     // rotated files kept: sync.log.1 (newest) to sync.log.N
     int stall_warning_minutes = 30;               // failing that long with rows waiting is announced
+    int future_tolerance_seconds = 86400;         // a cursor date later than now by more never moves a watermark
+    int catch_up_seconds = 60;                    // full batches fetched and sent in turn this long; 0: one a run
 };
 
 // Reads installation.json from the configuration folder. A missing pass phrase is

@@ -19,13 +19,21 @@ struct Field {
 
 // Every key of an entry, in the order a new entry is written.
 const Field fields[] = {
-    {"last_attempt", &E::last_attempt},       {"outcome", &E::outcome},
-    {"skip_reason", &E::skip_reason},         {"last_success", &E::last_success},
-    {"rows_last_run", &E::rows_last_run},     {"rows_today", &E::rows_today},
-    {"rows_today_date", &E::rows_today_date}, {"watermark", &E::watermark},
-    {"last_error", &E::last_error},           {"next_run", &E::next_run},
-    {"failing_since", &E::failing_since},     {"stalled", &E::stalled},
+    {"last_attempt", &E::last_attempt},
+    {"outcome", &E::outcome},
+    {"skip_reason", &E::skip_reason},
+    {"last_success", &E::last_success},
+    {"rows_last_run", &E::rows_last_run},
+    {"rows_today", &E::rows_today},
+    {"rows_today_date", &E::rows_today_date},
+    {"watermark", &E::watermark},
+    {"last_error", &E::last_error},
+    {"next_run", &E::next_run},
+    {"failing_since", &E::failing_since},
+    {"stalled", &E::stalled},
     {"rows_waiting", &E::rows_waiting},
+    {"rows_already_delivered", &E::rows_already_delivered},
+    {"rows_future_dated", &E::rows_future_dated},
 };
 
 template <class... Handlers>

@@ -34,6 +34,8 @@ struct SyncStatusEntry {
     std::optional<Clock::time_point> failing_since;  // first failure of the current series
     bool stalled = false;
     std::optional<long long> rows_waiting;  // unknown while the rows could not be read
+    long long rows_already_delivered = 0;   // fetched by the last run but skipped: the ledger knew them
+    long long rows_future_dated = 0;        // fetched by the last run with a cursor date beyond the tolerance
 };
 
 // The entry a stored record holds; absent keys and keys of the wrong type take the

@@ -42,6 +42,16 @@ QString last_run_text(const config::SyncStatusEntry& entry, QDate today) {
                          : QStringLiteral("❌ ") + when + QStringLiteral(", failing since ") + since;
 }
 
+// What the last run fetched but did not send: " (3 already delivered, 1 future-dated)".
+QString skipped_text(const config::SyncStatusEntry& entry) {
+    QStringList parts;
+    if (entry.rows_already_delivered > 0)
+        parts << QString::number(entry.rows_already_delivered) + QStringLiteral(" already delivered");
+    if (entry.rows_future_dated > 0)
+        parts << QString::number(entry.rows_future_dated) + QStringLiteral(" future-dated");
+    return parts.isEmpty() ? QString() : QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + u')';
+}
+
 }  // namespace
 
 QStringList status_texts(const config::SyncStatusEntry& entry, QDate today) {
@@ -51,7 +61,7 @@ QStringList status_texts(const config::SyncStatusEntry& entry, QDate today) {
     return {last_run_text(entry, today),
             local_time(entry.last_success, today),
             QString::number(entry.rows_last_run) + QStringLiteral(" / ") +
-                QString::number(counts_today ? entry.rows_today : 0),
+                QString::number(counts_today ? entry.rows_today : 0) + skipped_text(entry),
             to_qstring(entry.watermark),
             local_time(entry.next_run, today),
             failing ? to_qstring(entry.last_error) : QString()};

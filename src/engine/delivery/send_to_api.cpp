@@ -48,16 +48,18 @@ SessionOptions session_options(const DeliverySettings& settings, const DeliveryL
 }
 
 bool send_batch(const std::vector<Payload>& payloads, const DeliverySettings& settings, HttpSession& session,
-                Logger& logger, const DeliveryLimits& limits) {
+                Logger& logger, const DeliveryLimits& limits, const AcceptedPayloads& accepted) {
     const auto response = session.send(batch_body(payloads, settings.content_type, settings.array_field));
     logger.log("Batch API " + settings.method + " " + masked_url(settings.url) + " \u2192 Status: " +
                std::to_string(response.status) + " (SSL verify=" + (settings.verify_ssl ? "True" : "False") + ")");
     if (!delivered_status(response.status)) fail(response, limits);
+    if (accepted) accepted(0, payloads.size());
     return true;
 }
 
 bool send_one_by_one(const std::vector<Payload>& payloads, const DeliverySettings& settings, HttpSession& session,
-                     Logger& logger, const std::atomic<bool>& stop, const DeliveryLimits& limits) {
+                     Logger& logger, const std::atomic<bool>& stop, const DeliveryLimits& limits,
+                     const AcceptedPayloads& accepted) {
     const std::string count = std::to_string(payloads.size());
     const std::string target = " " + masked_url(settings.url) + " \u2192 ";
     std::size_t sent = 0;
@@ -67,6 +69,7 @@ bool send_one_by_one(const std::vector<Payload>& payloads, const DeliverySetting
         logger.log("[" + std::to_string(sent + 1) + "/" + count + "] " + settings.method + target +
                    std::to_string(response.status));
         if (!delivered_status(response.status)) fail(response, limits);
+        if (accepted) accepted(sent, 1);
         ++sent;
     }
     logger.log("Successfully sent " + std::to_string(sent) + " records (one by one).");
@@ -90,12 +93,12 @@ std::vector<PlannedRequest> planned_requests(const std::vector<Payload>& payload
 }
 
 bool _send_to_api(const std::vector<Payload>& payloads, const config::Json& api_conf, Logger& logger,
-                  const std::atomic<bool>& stop, const DeliveryLimits& limits) {
+                  const std::atomic<bool>& stop, const DeliveryLimits& limits, const AcceptedPayloads& accepted) {
     try {
         const DeliverySettings settings = read_delivery_settings(api_conf);
         HttpSession session(session_options(settings, limits));
-        if (settings.batch_mode == "array") return send_batch(payloads, settings, session, logger, limits);
-        return send_one_by_one(payloads, settings, session, logger, stop, limits);
+        if (settings.batch_mode == "array") return send_batch(payloads, settings, session, logger, limits, accepted);
+        return send_one_by_one(payloads, settings, session, logger, stop, limits, accepted);
     } catch (const std::exception& error) {
         logger.log("API Error for " + masked_url(stored_url(api_conf)) + ": " + error.what());
         throw;

@@ -2,6 +2,8 @@
 // Delivery of the payloads of one API configuration.
 
 #include <atomic>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,12 @@ struct PlannedRequest {
 // any. Throws as reading the settings does.
 std::vector<PlannedRequest> planned_requests(const std::vector<Payload>& payloads, const config::Json& api_conf);
 
+// Told after each accepted request which payloads it carried: `count` of them from
+// `first`. May throw; the failure then stops the sending as a failed request would.
+using AcceptedPayloads = std::function<void(std::size_t first, std::size_t count)>;
+
 bool _send_to_api(const std::vector<Payload>& payloads, const config::Json& api_conf, Logger& logger,
-                  const std::atomic<bool>& stop, const DeliveryLimits& limits = {});
+                  const std::atomic<bool>& stop, const DeliveryLimits& limits = {},
+                  const AcceptedPayloads& accepted = {});
 
 }  // namespace mlv::engine

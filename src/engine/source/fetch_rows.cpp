@@ -79,9 +79,10 @@ public:
 
     // A full batch may end inside a group of rows equal to its last value: reads that
     // whole group, however large, so that the watermark can move to it with nothing
-    // left behind. On MySQL a batch made only of rows already delivered goes on past
-    // them, so that a large group at the watermark never stalls the rows after it.
-    Rows complete(Rows rows, const CursorState& cursor, long long limit) {
+    // left behind. A batch made only of rows already delivered goes on past them, so
+    // that a large group at the watermark or a look-back window never stalls the rows
+    // after it.
+    Rows complete(Rows rows, const CursorState& cursor, long long limit, const UndeliveredCheck& undelivered) {
         Rows done;
         while (static_cast<long long>(rows.size()) >= limit) {
             const std::optional<Value> last = last_value(rows, cursor.column);
@@ -91,7 +92,7 @@ public:
             // The group's rows in the batch are the same rows: each goes once.
             rows = rows_without(std::move(rows), group, cursor.column);
             rows.insert(rows.end(), group.begin(), group.end());
-            if (dialect_ != Dialect::mysql || has_undelivered(rows, cursor)) break;
+            if (undelivered ? undelivered(rows) : has_undelivered(rows, cursor)) break;
             append(done, std::move(rows));
             rows = run(limit, CursorBounds::past(*last));
         }
@@ -147,7 +148,7 @@ std::unique_ptr<Connection> _connect(const config::Json& db_conf, Logger& log,
 }
 
 Rows _fetch_rows(const config::Json& db_conf, const config::Json& api_conf, Logger& log,
-                 const config::InstallationSettings& settings, Date today) {
+                 const config::InstallationSettings& settings, Date today, const UndeliveredCheck& undelivered) {
     const Dialect dialect = dialect_of(db_conf);
     const Source source = choose_source(api_conf, dialect, today, log);
     const auto limit = row_limit(api_conf, log);
@@ -158,7 +159,7 @@ Rows _fetch_rows(const config::Json& db_conf, const config::Json& api_conf, Logg
         Rows rows = fetch.run(statement);
         log_sample_id(rows, log);
         if (const auto cursor = read_cursor(api_conf)) {
-            if (statement.limited) rows = fetch.complete(std::move(rows), *cursor, *limit);
+            if (statement.limited) rows = fetch.complete(std::move(rows), *cursor, *limit, undelivered);
             fetch.log_excluded(rows, *cursor);
         }
         return rows;

@@ -2,6 +2,7 @@
 // The row source: opening the configured database and reading the rows of one API
 // sync configuration for one run.
 
+#include <functional>
 #include <memory>
 
 #include "config/installation.h"
@@ -20,12 +21,17 @@ namespace mlv::engine {
 std::unique_ptr<Connection> _connect(const config::Json& db_conf, Logger& log,
                                      const config::InstallationSettings& settings);
 
+// Whether some of the rows were not delivered before.
+using UndeliveredCheck = std::function<bool(const Rows& rows)>;
+
 // Chooses the source (month table resolved for `today`), builds the statement with
 // the last-run filter condition and the row limit, connects, runs it with the
-// filter values bound and returns every row. Neither record is changed. Errors
-// are std::runtime_error; one raised once the connection is open is first logged
-// as "Database Error: {error}". The connection is closed on every path.
+// filter values bound and returns every row. A full batch made only of delivered
+// rows (`undelivered`; by default the record's last_run_delivered) goes on past them.
+// Neither record is changed. Errors are std::runtime_error; one raised once the
+// connection is open is first logged as "Database Error: {error}". The connection is
+// closed on every path.
 Rows _fetch_rows(const config::Json& db_conf, const config::Json& api_conf, Logger& log,
-                 const config::InstallationSettings& settings, Date today);
+                 const config::InstallationSettings& settings, Date today, const UndeliveredCheck& undelivered = {});
 
 }  // namespace mlv::engine

@@ -164,8 +164,9 @@ Clause make_clause(Dialect dialect, const config::Json& api_conf, const std::vec
     std::vector<Condition> others;
     for (const Condition& condition : conditions) {
         if (cursor && condition.column == cursor->column) {
+            // The cursor includes its watermark on every database: what went before is skipped.
             if (!bounds.after && !bounds.at) {
-                clause.add(dialect, condition.column, stored_op(dialect), bound_value(condition.value, cursor->kind),
+                clause.add(dialect, condition.column, ">=", bound_value(condition.value, cursor->kind),
                            condition.value);
             }
         } else if (bounds.excluded_only) {

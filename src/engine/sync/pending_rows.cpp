@@ -1,5 +1,6 @@
 #include "engine/sync/pending_rows.h"
 
+#include <ctime>
 #include <string>
 
 #include "engine/source/fetch_rows.h"
@@ -10,25 +11,31 @@
 namespace mlv::engine {
 
 PendingRows pending_rows(const config::Json& db_conf, const config::Json& api_conf, Logger& log,
-                         const config::InstallationSettings& settings, Date today, RunTrace& trace) {
+                         const config::InstallationSettings& settings, Date today, RunTrace& trace,
+                         DeliveryHistory* history, bool look_back) {
     PendingRows pending;
     {
         RunTrace::Frame frame(trace, "_fetch_rows");
-        pending.fetched = _fetch_rows(db_conf, api_conf, log, settings, today);
+        if (history != nullptr) {
+            pending.fetched = _fetch_rows(db_conf, history->reading_config(api_conf, look_back), log, settings, today,
+                                          [history](const Rows& rows) { return history->has_undelivered(rows); });
+        } else {
+            pending.fetched = _fetch_rows(db_conf, api_conf, log, settings, today);
+        }
     }
     const Rows& rows = pending.fetched;
     log.log("Fetched " + std::to_string(rows.size()) + " rows from database.");
     log.log("DEBUG: Sample row keys \u2192 " +
             (rows.empty() ? std::string("No rows") : quoted_column_list(rows.front())));
-    // MySQL's condition includes the watermark value: what was delivered at it goes once.
-    pending.inclusive = dialect_of(db_conf) == Dialect::mysql;
     const auto cursor = read_cursor(api_conf);
-    if (!pending.inclusive || !cursor || cursor->delivered.empty()) return pending;
-    Rows undelivered = undelivered_rows(rows, *cursor);
-    if (undelivered.size() != rows.size()) {
-        log.log("Skipped " + std::to_string(rows.size() - undelivered.size()) + " rows already delivered.");
-        pending.undelivered = std::move(undelivered);
-    }
+    if (history != nullptr) {
+        history->begin(rows, std::time(nullptr), log);
+        pending.undelivered = history->undelivered(rows);
+    } else if (cursor && !cursor->delivered.empty()) pending.undelivered = undelivered_rows(rows, *cursor);
+    if (pending.skipped() > 0) log.log("Skipped " + std::to_string(pending.skipped()) + " rows already delivered.");
+    SilentLogger silent;
+    const auto limit = row_limit(api_conf, silent);
+    pending.full = limit && static_cast<long long>(rows.size()) >= *limit && !pending.waiting().empty();
     return pending;
 }
 

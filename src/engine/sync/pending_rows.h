@@ -9,21 +9,26 @@
 #include "engine/logger.h"
 #include "engine/sync/run_trace.h"
 #include "engine/values/value.h"
+#include "engine/watermark/delivery_history.h"
 
 namespace mlv::engine {
 
 struct PendingRows {
     Rows fetched;                     // every row the statements returned, in the database's order
     std::optional<Rows> undelivered;  // set when some of them were delivered before
-    bool inclusive = false;           // the condition includes the watermark value (MySQL)
+    bool full = false;                // a full batch with rows waiting: more may follow
 
     // The rows not delivered before.
     const Rows& waiting() const { return undelivered ? *undelivered : fetched; }
+    std::size_t skipped() const { return fetched.size() - waiting().size(); }
 };
 
-// Fetches the configuration's rows and leaves out those already delivered at the
-// watermark, logging as a run does. Errors as _fetch_rows.
+// Fetches the configuration's rows and leaves out those delivered before: by the
+// delivery ledger (`history`, reading from the look-back start when `look_back`),
+// or without one by the record's last_run_delivered. Logs as a run does. Errors as
+// _fetch_rows.
 PendingRows pending_rows(const config::Json& db_conf, const config::Json& api_conf, Logger& log,
-                         const config::InstallationSettings& settings, Date today, RunTrace& trace);
+                         const config::InstallationSettings& settings, Date today, RunTrace& trace,
+                         DeliveryHistory* history = nullptr, bool look_back = true);
 
 }  // namespace mlv::engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/wall_clock.h"
 #include "engine/delivery/payloads.h"
 #include "engine/delivery/url_mask.h"
 #include "engine/logger.h"
@@ -50,7 +51,9 @@ Preview preview_configuration(const config::Json& db_conf, const config::Json& a
     if (!table.empty()) select_table_watermarks(record, table, lines);
 
     RunTrace trace;
-    const PendingRows pending = pending_rows(db_conf, record, lines, settings, today, trace);
+    const auto history = DeliveryHistory::open(record, history_source(record, today), DeliveryHistory::Use::look, lines,
+                                               config::system_time());
+    const PendingRows pending = pending_rows(db_conf, record, lines, settings, today, trace, history.get());
     Preview preview;
     preview.fetch_lines = std::move(lines.lines);
     preview.rows_waiting = pending.waiting().size();
@@ -73,7 +76,7 @@ Preview preview_configuration(const config::Json& db_conf, const config::Json& a
         for (auto& [name, value] : request.headers) value = masked_header_value(name, value);
     }
     preview.first_requests = std::move(requests);
-    _update_last_run_filters(record, pending.fetched, silent, {}, pending.inclusive);
+    _update_last_run_filters(record, pending.fetched, silent, {});
     preview.watermark_reached = cursor_value(record);
     return preview;
 }

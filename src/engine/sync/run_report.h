@@ -19,6 +19,8 @@ struct ConfigOutcome {
     std::size_t rows_sent = 0;
     std::optional<std::size_t> rows_waiting;  // unknown when the rows could not be read
     std::string watermark;                    // the cursor value after the run; empty when there is none
+    std::size_t rows_skipped = 0;             // fetched rows skipped as delivered before
+    std::size_t rows_future_dated = 0;        // fetched rows dated beyond the future tolerance
 };
 
 class RunReport {

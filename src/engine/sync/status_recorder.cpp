@@ -53,6 +53,8 @@ void StatusRecorder::finished(const ConfigOutcome& outcome) {
         }
         entry.rows_today += static_cast<long long>(outcome.rows_sent);
         entry.watermark = outcome.watermark;
+        entry.rows_already_delivered = static_cast<long long>(outcome.rows_skipped);
+        entry.rows_future_dated = static_cast<long long>(outcome.rows_future_dated);
 
         if (outcome.outcome == Outcome::success) {
             entry.last_success = now;

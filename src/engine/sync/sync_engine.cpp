@@ -23,9 +23,12 @@
 #include "engine/sync/pending_rows.h"
 #include "engine/text/blanks.h"
 #include "engine/values/whole_number.h"
+#include "engine/watermark/cursor_position.h"
 #include "engine/watermark/cursor_state.h"
+#include "engine/watermark/delivery_history.h"
 #include "engine/watermark/last_run_filters.h"
 #include "engine/watermark/table_watermarks.h"
+#include "engine/watermark/watermark_rows.h"
 
 namespace mlv::engine {
 namespace {
@@ -75,6 +78,8 @@ void SyncEngine::Count::add(const Count& other) {
     if (other.waiting) waiting = waiting.value_or(0) + *other.waiting;
     sent += other.sent;
     complete = complete && other.complete;
+    skipped += other.skipped;
+    future_dated += other.future_dated;
 }
 
 // A status that cannot be kept never ends a run.
@@ -85,7 +90,8 @@ void SyncEngine::report(const Json& api_conf, Outcome outcome, const std::string
     try {
         run_report_->finished(ConfigOutcome{id == api_conf.end() ? std::string() : config::value_text(*id),
                                             masked_url(stored_url(api_conf)), outcome, detail, count.sent,
-                                            count.waiting, cursor ? cursor->value : std::string()});
+                                            count.waiting, cursor ? cursor->value : std::string(), count.skipped,
+                                            count.future_dated});
     } catch (const std::exception& e) {
         log(std::string("Run status not saved: ") + e.what());
     }
@@ -336,28 +342,79 @@ void SyncEngine::_drain_last_month(Json& api_conf, const Json& started, const Js
 
 void SyncEngine::_deliver(Json& api_conf, const Json& db_conf, const config::InstallationSettings& settings, Date today,
                           RunTrace& trace, const FiltersHandBack& hand_back, Count& count) {
-    const PendingRows pending = pending_rows(db_conf, api_conf, *this, settings, today, trace);
-    count.waiting = count.waiting.value_or(0) + pending.waiting().size();
-    if (pending.waiting().empty()) {
-        log("No records found to sync.");
-        return;
+    std::unique_ptr<DeliveryHistory> history;
+    {
+        RunTrace::Frame frame(trace, "delivery ledger");
+        history = DeliveryHistory::open(api_conf, history_source(api_conf, today), DeliveryHistory::Use::deliver, *this,
+                                        clock_());
     }
+    const auto started = std::chrono::steady_clock::now();
+    const auto catch_up = std::chrono::seconds(std::max(settings.catch_up_seconds, 0));
+    // The look-back window is read again by the first batch of a run only. Without a
+    // moving watermark the next batch would be the same one.
+    for (bool first = true;; first = false) {
+        const auto before = read_cursor(api_conf);
+        if (!_deliver_batch(api_conf, db_conf, settings, today, trace, hand_back, count, history.get(), first)) return;
+        const auto after = read_cursor(api_conf);
+        if (!before || !after || before->value == after->value) return;
+        if (stop_requested() || std::chrono::steady_clock::now() - started >= catch_up) return;
+        log("Full batch delivered: fetching the next one to catch up.");
+    }
+}
+
+bool SyncEngine::_deliver_batch(Json& api_conf, const Json& db_conf, const config::InstallationSettings& settings,
+                                Date today, RunTrace& trace, const FiltersHandBack& hand_back, Count& count,
+                                DeliveryHistory* history, bool look_back) {
+    const PendingRows pending = pending_rows(db_conf, api_conf, *this, settings, today, trace, history, look_back);
+    const Rows& waiting = pending.waiting();
+    count.waiting = count.waiting.value_or(0) + waiting.size();
+    count.skipped += pending.skipped();
+    const auto cursor = read_cursor(api_conf);
+    const WatermarkRows watermark_rows(cursor, history != nullptr, local_position(clock_()),
+                                       settings.future_tolerance_seconds);
+    count.future_dated += watermark_rows.future_dated(pending.fetched);
+    const auto advance = [&](const Rows& delivered) {
+        RunTrace::Frame frame(trace, "_update_last_run_filters");
+        _update_last_run_filters(api_conf, watermark_rows.of(delivered), *this, hand_back, history == nullptr);
+    };
+    if (waiting.empty()) {
+        log("No records found to sync.");
+        // Rows recorded by a run stopped before its watermark was saved.
+        if (history != nullptr && !pending.fetched.empty()) advance(pending.fetched);
+        return false;
+    }
+    watermark_rows.name_future_dated(waiting, *this);
 
     std::vector<Payload> payloads;
     {
         RunTrace::Frame frame(trace, "_build_payloads");
-        payloads = _build_payloads(pending.waiting(), api_conf, *this, clock_);
+        payloads = _build_payloads(waiting, api_conf, *this, clock_);
     }
-    {
+    // Each accepted request is recorded at once: a process killed later repeats at most
+    // the request in flight.
+    std::size_t accepted = 0;
+    const auto record = [&](std::size_t first, std::size_t rows) {
+        const auto from = waiting.begin() + static_cast<std::ptrdiff_t>(first);
+        if (history != nullptr) history->record(Rows(from, from + static_cast<std::ptrdiff_t>(rows)), clock_());
+        accepted = first + rows;
+    };
+    bool whole = false;
+    try {
         RunTrace::Frame frame(trace, "_send_to_api");
-        if (!_send_to_api(payloads, api_conf, *this, _stop_flag, delivery_limits(settings))) {
-            count.complete = false;
-            return;
-        }
+        whole = _send_to_api(payloads, api_conf, *this, _stop_flag, delivery_limits(settings), record);
+    } catch (const std::exception&) {
+        count.sent += accepted;
+        if (accepted > 0) advance(delivered_prefix(pending.fetched, waiting, accepted));
+        throw;
     }
-    count.sent += payloads.size();
-    RunTrace::Frame frame(trace, "_update_last_run_filters");
-    _update_last_run_filters(api_conf, pending.fetched, *this, hand_back, pending.inclusive);
+    count.sent += accepted;
+    if (!whole) {
+        count.complete = false;
+        if (accepted > 0) advance(delivered_prefix(pending.fetched, waiting, accepted));
+        return false;
+    }
+    advance(pending.fetched);
+    return pending.full;
 }
 
 }  // namespace mlv::engine

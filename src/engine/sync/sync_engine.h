@@ -19,6 +19,7 @@
 #include "engine/sync/run_report.h"
 #include "engine/sync/run_trace.h"
 #include "engine/values/value.h"
+#include "engine/watermark/delivery_history.h"
 #include "engine/watermark/last_run_filters.h"
 
 namespace mlv::engine {
@@ -66,7 +67,9 @@ private:
     struct Count {
         std::optional<std::size_t> waiting;
         std::size_t sent = 0;
-        bool complete = true;  // false when a stop cut one-by-one sending short
+        bool complete = true;          // false when a stop cut one-by-one sending short
+        std::size_t skipped = 0;       // fetched rows the ledger knew as delivered
+        std::size_t future_dated = 0;  // fetched rows dated beyond the future tolerance
         void add(const Count& other);
     };
 
@@ -81,8 +84,15 @@ private:
     // Fetches, delivers and advances the watermarks of one configuration, handing it
     // back through `hand_back` when they moved.
     // Adds what it found waiting and sent to `count`, also when it fails.
+    // While batches come back full it fetches and delivers the next, up to the
+    // installation's catch_up_seconds.
     void _deliver(config::Json& api_conf, const config::Json& db_conf, const config::InstallationSettings& settings,
                   Date today, RunTrace& trace, const FiltersHandBack& hand_back, Count& count);
+    // One batch, its watermark moved as far as the service accepted it; true when it was
+    // full and delivered whole, so that more may be waiting.
+    bool _deliver_batch(config::Json& api_conf, const config::Json& db_conf,
+                        const config::InstallationSettings& settings, Date today, RunTrace& trace,
+                        const FiltersHandBack& hand_back, Count& count, DeliveryHistory* history, bool look_back);
     int _next_wait_seconds();
     bool _wait_one_second();
 

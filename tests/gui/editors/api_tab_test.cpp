@@ -170,6 +170,8 @@ TEST_F(ApiTabTest, StatusColumnsShowTheStatusFileAsItChanges) {
           {"rows_last_run", 12},
           {"rows_today", 348},
           {"rows_today_date", "2024-03-15"},
+          {"rows_already_delivered", 3},
+          {"rows_future_dated", 1},
           {"watermark", "2024-03-15 09:40:58"},
           {"next_run", stamp("09:42:05")},
           {"last_error", "an old error"}}},
@@ -191,7 +193,8 @@ TEST_F(ApiTabTest, StatusColumnsShowTheStatusFileAsItChanges) {
     QTreeWidget& table = *tab.table();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cell(table, 0, 8).isEmpty(); }, 5000));
     EXPECT_EQ(status_cells(table, 0).join(u'|'),
-              QStringLiteral("✅ 09:41:05|09:41:05|12 / 348|2024-03-15 09:40:58|09:42:05|"));
+              QStringLiteral("✅ 09:41:05|09:41:05|12 / 348 (3 already delivered, 1 future-dated)|2024-03-15 "
+                             "09:40:58|09:42:05|"));
     EXPECT_EQ(status_cells(table, 1).join(u'|'),
               QStringLiteral("⚠️ 09:41:06, stalled since 08:55:40|2024-03-14 18:02|0 / 0|77||"
                              "HTTP 503 Service Unavailable"));

@@ -71,12 +71,13 @@ TEST_F(SqliteOdbc, SchemaQualifiedTableWithFilterAndOrder) {
     RecordingLogger log;
     const Json api_conf{{"table_name", "dbo.AttLogs"}, {"last_run_filters", {{"Id", "1"}}}, {"limit", "none"}};
     const Rows rows = fetch(db_conf(), api_conf, log);
-    EXPECT_EQ(column(rows, "Id"), (std::vector<Value>{std::int64_t{2}, std::int64_t{3}, std::int64_t{4}}));
+    EXPECT_EQ(column(rows, "Id"),
+              (std::vector<Value>{std::int64_t{1}, std::int64_t{2}, std::int64_t{3}, std::int64_t{4}}));
     EXPECT_EQ(log.lines(),
               (Lines{"Using Static Table: dbo.AttLogs", "Invalid limit value. Using no limit.",
-                     "Using Table → SELECT * FROM [dbo].[AttLogs]", "Applied Last Run Filter: [Id] > ? | params=['1']",
-                     "Executing SQL: SELECT * FROM [dbo].[AttLogs] WHERE [Id] > ? ORDER BY [Id]", "Fetched 3 rows.",
-                     "DEBUG: Sample Id from first row = 2"}));
+                     "Using Table → SELECT * FROM [dbo].[AttLogs]", "Applied Last Run Filter: [Id] >= ? | params=['1']",
+                     "Executing SQL: SELECT * FROM [dbo].[AttLogs] WHERE [Id] >= ? ORDER BY [Id]", "Fetched 4 rows.",
+                     "DEBUG: Sample Id from first row = 1"}));
 }
 
 TEST_F(SqliteOdbc, ValuesArriveTypedWithWideText) {
@@ -109,16 +110,16 @@ TEST_F(SqliteOdbc, HostileValuesStayValues) {
     const Rows by_name = fetch(db_conf(), hostile, log);
     EXPECT_TRUE(by_name.empty());
 
-    // Only an exact copy of the name leaves its own row out.
+    // The exact copy of the name reads from its own row on (>=).
     const Rows unicode = fetch(
         db_conf(), {{"table_name", "AttLogs"}, {"last_run_filters", {{"Name", "Zoë 北京 😀"}}}, {"limit", "-"}}, log);
-    EXPECT_EQ(column(unicode, "Id"), (std::vector<Value>{std::int64_t{2}, std::int64_t{1}}));
+    EXPECT_EQ(column(unicode, "Id"), (std::vector<Value>{std::int64_t{3}, std::int64_t{2}, std::int64_t{1}}));
 
     const Rows literal = fetch(
         db_conf(),
         {{"custom_sql", "select Id, 'why?' as q from AttLogs"}, {"last_run_filters", {{"Id", "2"}}}, {"limit", "-"}},
         log);
-    EXPECT_EQ(column(literal, "q"), (std::vector<Value>{Text{"why?"}, Text{"why?"}}));
+    EXPECT_EQ(column(literal, "q"), (std::vector<Value>{Text{"why?"}, Text{"why?"}, Text{"why?"}}));
 }
 
 // Its own WHERE and a trailing comment stay inside; the condition and order follow.
@@ -127,9 +128,10 @@ TEST_F(SqliteOdbc, CustomStatementIsFilteredAsADerivedTable) {
     const Json api_conf{{"custom_sql", "select Id, Name from AttLogs where Id <> 3 -- not the photo row"},
                         {"last_run_filters", {{"Id", "1"}}},
                         {"limit", "-"}};
-    EXPECT_EQ(column(fetch(db_conf(), api_conf, log), "Id"), (std::vector<Value>{std::int64_t{2}, std::int64_t{4}}));
+    EXPECT_EQ(column(fetch(db_conf(), api_conf, log), "Id"),
+              (std::vector<Value>{std::int64_t{1}, std::int64_t{2}, std::int64_t{4}}));
     EXPECT_THAT(log.lines(), ::testing::Contains("Executing SQL: SELECT * FROM (select Id, Name from AttLogs where Id "
-                                                 "<> 3) AS custom_rows WHERE [Id] > ? ORDER BY [Id]"));
+                                                 "<> 3) AS custom_rows WHERE [Id] >= ? ORDER BY [Id]"));
 }
 
 TEST_F(SqliteOdbc, FailureOnceConnectedIsLoggedAndNothingIsCommitted) {

@@ -115,6 +115,9 @@ void expect_whole_in_every_body_form(const Json& db_conf) {
         {"application/x-www-form-urlencoded", "array"},
     };
     const std::string photo_text = repeated(kBytesBlockText, kBytesRepeats);
+    // Each form is a configuration of its own: the delivery ledger skips a row its
+    // configuration delivered before.
+    static int configurations = 0;
     for (const BodyForm& form : forms) {
         SCOPED_TRACE(std::string(form.content_type) + ", " + form.batch_mode);
         test::Receiver receiver;
@@ -132,7 +135,7 @@ void expect_whole_in_every_body_form(const Json& db_conf) {
                                           {"headers", headers},
                                           {"field_mapping", {{"id", "Id"}, {"note", "Note"}, {"photo", "Photo"}}},
                                           {"last_run_filters", {{"Id", ""}}},
-                                          {"_id", "big"}}};
+                                          {"_id", "big-" + std::to_string(++configurations)}}};
         std::vector<std::string> lines;
         SyncEngine engine([db_conf] { return db_conf; }, [apis] { return apis; },
                           [&lines](const std::string& line) { lines.push_back(line.substr(0, 200)); },

@@ -207,18 +207,19 @@ TEST_F(RunStatusTest, APreviewShowsWhatARunWouldSendAndSendsNothing) {
 
     EXPECT_TRUE(service.server.requests().empty());
     EXPECT_EQ(folder_bytes(), before);
-    // MySQL reads from the watermark on (>=); nothing is recorded as delivered at it.
-    EXPECT_EQ(preview.rows_waiting, 5u);
-    EXPECT_EQ(preview.request_count, 5u);
+    // Reads from the watermark on (>=); the delivery ledger begins with the row at the
+    // watermark counted as delivered.
+    EXPECT_EQ(preview.rows_waiting, 4u);
+    EXPECT_EQ(preview.request_count, 4u);
     ASSERT_EQ(preview.first_requests.size(), preview_request_count);
     EXPECT_EQ(preview.first_requests[0].method, "POST");
     EXPECT_EQ(preview.first_requests[0].url, service.server.url("/x?token=***"));
-    EXPECT_EQ(preview.first_requests[0].body, R"({"user":"a"})");
+    EXPECT_EQ(preview.first_requests[0].body, R"({"user":"b"})");
     EXPECT_EQ(preview.watermark_now, "1");
     EXPECT_EQ(preview.watermark_reached, "5");
     for (const char* expected : {"Applied Last Run Filter: ", "Executing SQL: SELECT * FROM `preview_rows`",
-                                 "Rows waiting: 5", "[5] Id=5, UserId=e", "Authorization: ***", "X-Site: north",
-                                 "Content-Type: application/json", "... and 2 more", "Watermark 'Id': '1' -> '5'"})
+                                 "Rows waiting: 4", "[4] Id=5, UserId=e", "Authorization: ***", "X-Site: north",
+                                 "Content-Type: application/json", "... and 1 more", "Watermark 'Id': '1' -> '5'"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_EQ(text.find("s3cret"), std::string::npos);
     EXPECT_EQ(text.find("abc"), std::string::npos);
@@ -227,7 +228,7 @@ TEST_F(RunStatusTest, APreviewShowsWhatARunWouldSendAndSendsNothing) {
     SyncEngine engine([db] { return db; }, [api] { return std::vector<Json>{api}; }, {});
     engine.run_once();
     const auto received = service.server.requests();
-    ASSERT_EQ(received.size(), 5u);
+    ASSERT_EQ(received.size(), 4u);
     for (std::size_t i = 0; i < preview.first_requests.size(); ++i)
         EXPECT_EQ(received[i].body, preview.first_requests[i].body);
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -244,7 +245,8 @@ TEST_F(SyncEngineTest, RunOnceAfterStopSendsNothingOneByOneButDeliversArrays) {
 }
 
 // Runs may overlap: continuous sync and three Run Once presses at the same time, each
-// on its own copies, all appending to one sync.log.
+// on its own copies, all appending to one sync.log. The delivery ledger skips what an
+// earlier run delivered; runs that fetched at the same time may each send a row.
 TEST_F(SyncEngineTest, OverlappingRunsEachDeliverEveryRowAndKeepTheLogWhole) {
     execute_sql(
         "DROP TABLE IF EXISTS sync_overlap; CREATE TABLE sync_overlap (Id INT PRIMARY KEY, UserId VARCHAR(8));"
@@ -273,14 +275,18 @@ TEST_F(SyncEngineTest, OverlappingRunsEachDeliverEveryRowAndKeepTheLogWhole) {
     engine->stop();
     continuous.join();
 
-    EXPECT_EQ(receiver.count(), 4u * 8u);
+    std::set<std::string> users;
+    for (const std::string& body : receiver.bodies()) users.insert(body);
+    EXPECT_EQ(users.size(), 8u);
+    EXPECT_LE(receiver.count(), 4u * 8u);
     ASSERT_EQ(recorder.hand_backs.size(), 8u);  // the advance and the final hand-back of each run
     for (const auto& hand_back : recorder.hand_backs) EXPECT_EQ(hand_back.at(0)["last_run_filters"]["Id"], "8");
     std::ifstream log(config_dir() / "sync.log");
-    std::size_t sent_lines = 0;
+    std::size_t run_lines = 0;
     for (std::string line; std::getline(log, line);)
-        if (line.ends_with("Successfully sent 8 records (one by one).")) ++sent_lines;
-    EXPECT_EQ(sent_lines, 4u);
+        if (line.find("Successfully sent ") != std::string::npos || line.ends_with("No records found to sync."))
+            ++run_lines;
+    EXPECT_EQ(run_lines, 4u);
 }
 
 bool has_line(const std::vector<std::string>& lines, const std::string& start) {
@@ -377,10 +383,10 @@ TEST_F(SyncEngineTest, ARetryAfterPausesOnlyItsConfiguration) {
         const Json base{{"table_name", "sync_pause"}, {"batch_mode", "array"}, {"last_run_filters", {{"Id", "0"}}}};
         Json paused = base;
         paused["url"] = busy.url("/api");
-        paused["_id"] = "busy";
+        paused["_id"] = "busy-" + c.asked;
         Json other = base;
         other["url"] = receiver.url();
-        other["_id"] = "other";
+        other["_id"] = "other-" + c.asked;
         Recorder recorder;
         auto engine = recorder.engine(db_config(), {paused, other});
 
@@ -400,7 +406,7 @@ TEST_F(SyncEngineTest, ARetryAfterPausesOnlyItsConfiguration) {
         EXPECT_EQ(busy.requests.load(), 1) << c.asked;
         EXPECT_TRUE(
             has_line(recorder.lines(), "[1/2] Paused: " + busy.url("/api") + " asked to wait; next attempt after "));
-        EXPECT_EQ(receiver.count(), 2u);
+        EXPECT_EQ(receiver.count(), 1u);            // the ledger knows the row delivered
         ASSERT_EQ(recorder.hand_backs.size(), 4u);  // each run: the other's advance, then the final hand-back
         EXPECT_EQ(recorder.hand_backs.back()[0], paused);
 

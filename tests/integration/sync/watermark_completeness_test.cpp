@@ -27,48 +27,10 @@ namespace mlv::engine {
 namespace {
 
 using config::Json;
+using test::App;
 using test::execute_sql;
 using test::local_noon;
 using test::Receiver;
-
-// What the application does with the engine: the getter returns the saved state, and
-// every hand-back is merged into it.
-class App {
-public:
-    App(Json db_conf, Json api_conf) : db_conf_(std::move(db_conf)), configs_{std::move(api_conf)} {}
-
-    std::unique_ptr<SyncEngine> engine() {
-        return std::make_unique<SyncEngine>([this] { return db_conf_; },
-                                            [this] {
-                                                std::lock_guard lock(mutex_);
-                                                return configs_;
-                                            },
-                                            [this](const std::string& message) {
-                                                std::lock_guard lock(mutex_);
-                                                lines_.push_back(message);
-                                            },
-                                            [this](const std::vector<Json>& given, const std::vector<Json>& started) {
-                                                std::lock_guard lock(mutex_);
-                                                config::merge_last_run_filters(configs_, given, started);
-                                            });
-    }
-
-    Json config() {
-        std::lock_guard lock(mutex_);
-        return configs_.front();
-    }
-
-    std::vector<std::string> lines() {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-private:
-    Json db_conf_;
-    std::mutex mutex_;
-    std::vector<Json> configs_;
-    std::vector<std::string> lines_;
-};
 
 // Runs until a run sends nothing more; false when that never happens.
 bool run_until_idle(SyncEngine& engine, Receiver& receiver) {
@@ -164,13 +126,15 @@ std::vector<std::string> inserts(const Kind& kind, const std::vector<int>& value
     return statements;
 }
 
+// Each case is a new configuration, with its own history in the delivery ledger.
 Json api_conf(const Receiver& receiver, const std::string& table, const Json& limit) {
+    static int cases = 0;
     return Json{{"url", receiver.url()},
                 {"table_name", table},
                 {"limit", limit},
                 {"field_mapping", {{"row", "RowId"}}},
                 {"last_run_filters", {{"c", ""}}},
-                {"_id", "complete"}};
+                {"_id", "complete-" + std::to_string(++cases)}};
 }
 
 class WatermarkCompleteness : public ::testing::Test {
@@ -253,6 +217,9 @@ TEST_F(WatermarkCompleteness, OdbcEveryKindAndTiePattern) {
                                {"password", mlvutil::encrypt_value("")},
                                {"driver", test::service_env("MLV_TEST_ODBC_SQLITE_DRIVER")}};
             // The stand-in has no TOP: the statements run without a limit.
+            // A late row equal to the watermark still arrives, once.
+            std::vector<int> second = ties.second;
+            second.push_back(ties.first.back());
             App app(db_conf, api_conf(receiver, "complete_rows", "none"));
             check(
                 app, receiver,
@@ -260,7 +227,7 @@ TEST_F(WatermarkCompleteness, OdbcEveryKindAndTiePattern) {
                     for (const std::string& statement : inserts(kind, values, next_row, "complete_rows"))
                         run(statement);
                 },
-                kind, ties.first, ties.second, what);
+                kind, ties.first, second, what);
             sqlite3_close(db);
         }
     }

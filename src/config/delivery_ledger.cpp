@@ -1,0 +1,245 @@
+#include "config/delivery_ledger.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <utility>
+
+#include "platform/file_writes.h"
+
+namespace mlv::config {
+namespace {
+
+// Each source's entries sit together, found by fingerprint; the fingerprint is kept as
+// its 16 bytes to keep the file small.
+constexpr const char* schema = R"(
+CREATE TABLE IF NOT EXISTS sources (
+  id INTEGER PRIMARY KEY, config_id TEXT NOT NULL, source TEXT NOT NULL, since TEXT NOT NULL,
+  started_at INTEGER NOT NULL, UNIQUE (config_id, source));
+CREATE TABLE IF NOT EXISTS delivered (
+  source_id INTEGER NOT NULL, fingerprint BLOB NOT NULL, cursor TEXT NOT NULL, position REAL,
+  delivered_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS delivered_by_fingerprint ON delivered (source_id, fingerprint);
+)";
+
+// Busy readers (a preview) hold a write back this long at most.
+constexpr int busy_timeout_ms = 10000;
+
+[[noreturn]] void fail(sqlite3* db, const std::string& what) {
+    throw std::runtime_error("Delivery ledger: " + what + ": " + (db != nullptr ? sqlite3_errmsg(db) : "no memory"));
+}
+
+std::string fingerprint_bytes(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) fail(db, "cannot prepare");
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int at, const std::string& text) {
+        check(sqlite3_bind_text(statement_, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& bind_blob(int at, const std::string& bytes) {
+        check(sqlite3_bind_blob(statement_, at, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& bind(int at, long long number) {
+        check(sqlite3_bind_int64(statement_, at, number));
+        return *this;
+    }
+    Statement& bind(int at, std::optional<double> number) {
+        check(number ? sqlite3_bind_double(statement_, at, *number) : sqlite3_bind_null(statement_, at));
+        return *this;
+    }
+
+    // True while a row is there.
+    bool step() {
+        const int result = sqlite3_step(statement_);
+        if (result == SQLITE_ROW) return true;
+        if (result != SQLITE_DONE) fail(db_, "cannot run a statement");
+        return false;
+    }
+    void reset() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+
+    long long number(int column) const { return sqlite3_column_int64(statement_, column); }
+    std::string text(int column) const {
+        const auto* text = sqlite3_column_text(statement_, column);
+        return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+    }
+
+private:
+    void check(int result) {
+        if (result != SQLITE_OK) fail(db_, "cannot bind a value");
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+void execute(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error != nullptr ? error : "unknown error";
+        sqlite3_free(error);
+        throw std::runtime_error(std::string("Delivery ledger: ") + message);
+    }
+}
+
+// Commits when `commit` is called, rolls back otherwise.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : db_(db) { execute(db_, "BEGIN IMMEDIATE"); }
+    ~Transaction() {
+        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit() {
+        execute(db_, "COMMIT");
+        done_ = true;
+    }
+
+private:
+    sqlite3* db_;
+    bool done_ = false;
+};
+
+void insert_entries(sqlite3* db, long long source, const std::vector<LedgerEntry>& entries, std::time_t now) {
+    Statement insert(db,
+                     "INSERT INTO delivered (source_id, fingerprint, cursor, position, delivered_at) "
+                     "VALUES (?, ?, ?, ?, ?)");
+    for (const LedgerEntry& entry : entries) {
+        insert.bind(1, source)
+            .bind_blob(2, fingerprint_bytes(entry.fingerprint))
+            .bind(3, entry.cursor)
+            .bind(4, entry.position)
+            .bind(5, static_cast<long long>(now));
+        insert.step();
+        insert.reset();
+    }
+}
+
+}  // namespace
+
+DeliveryLedger::DeliveryLedger(const std::filesystem::path& file) {
+    // Created empty and owner-only before SQLite opens it; its WAL and shared-memory
+    // files take the same access.
+    platform::append(file, "", platform::FileAccess::owner_only);
+    if (sqlite3_open_v2(file.string().c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        const std::string error = db_ != nullptr ? sqlite3_errmsg(db_) : "no memory";
+        sqlite3_close(db_);
+        throw std::runtime_error("Delivery ledger: cannot open " + file.string() + ": " + error);
+    }
+    try {
+        sqlite3_busy_timeout(db_, busy_timeout_ms);
+        // WAL without a flush per commit: a crash of the program loses nothing; a power
+        // cut may lose the last commits, which then are sent again, never lost.
+        execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        execute(db_, schema);
+    } catch (...) {
+        sqlite3_close(db_);
+        throw;
+    }
+}
+
+DeliveryLedger::~DeliveryLedger() { sqlite3_close(db_); }
+
+std::optional<long long> DeliveryLedger::source_id(const std::string& config_id, const std::string& source) {
+    Statement find(db_, "SELECT id FROM sources WHERE config_id = ? AND source = ?");
+    find.bind(1, config_id).bind(2, source);
+    return find.step() ? std::optional(find.number(0)) : std::nullopt;
+}
+
+std::optional<std::string> DeliveryLedger::history_since(const std::string& config_id, const std::string& source) {
+    Statement find(db_, "SELECT since FROM sources WHERE config_id = ? AND source = ?");
+    find.bind(1, config_id).bind(2, source);
+    return find.step() ? std::optional(find.text(0)) : std::nullopt;
+}
+
+void DeliveryLedger::begin_history(const std::string& config_id, const std::string& source, const std::string& since,
+                                   const std::vector<LedgerEntry>& taken_over, std::time_t now) {
+    Transaction transaction(db_);
+    if (source_id(config_id, source)) return;
+    Statement insert(db_, "INSERT INTO sources (config_id, source, since, started_at) VALUES (?, ?, ?, ?)");
+    insert.bind(1, config_id).bind(2, source).bind(3, since).bind(4, static_cast<long long>(now));
+    insert.step();
+    insert_entries(db_, sqlite3_last_insert_rowid(db_), taken_over, now);
+    transaction.commit();
+}
+
+std::map<std::string, long long> DeliveryLedger::delivered_counts(const std::string& config_id,
+                                                                  const std::string& source,
+                                                                  const std::vector<std::string>& fingerprints) {
+    std::map<std::string, long long> counts;
+    const auto id = source_id(config_id, source);
+    if (!id) return counts;
+    Statement count(db_, "SELECT COUNT(*) FROM delivered WHERE source_id = ? AND fingerprint = ?");
+    for (const std::string& fingerprint : fingerprints) {
+        count.bind(1, *id).bind_blob(2, fingerprint_bytes(fingerprint));
+        if (count.step() && count.number(0) > 0) counts[fingerprint] = count.number(0);
+        count.reset();
+    }
+    return counts;
+}
+
+void DeliveryLedger::record(const std::string& config_id, const std::string& source,
+                            const std::vector<LedgerEntry>& entries, std::time_t now) {
+    if (entries.empty()) return;
+    Transaction transaction(db_);
+    auto id = source_id(config_id, source);
+    if (!id) {
+        // A source first met while delivering begins where its first row lies.
+        Statement insert(db_, "INSERT INTO sources (config_id, source, since, started_at) VALUES (?, ?, ?, ?)");
+        insert.bind(1, config_id).bind(2, source).bind(3, entries.front().cursor).bind(4, static_cast<long long>(now));
+        insert.step();
+        id = sqlite3_last_insert_rowid(db_);
+    }
+    insert_entries(db_, *id, entries, now);
+    transaction.commit();
+}
+
+long long DeliveryLedger::prune(const std::string& config_id, const std::string& source, std::optional<double> below,
+                                const std::string& kept_cursor, std::time_t old_before) {
+    const auto id = source_id(config_id, source);
+    if (!id) return 0;
+    Transaction transaction(db_);
+    long long removed = 0;
+    if (below) {
+        Statement remove(db_, "DELETE FROM delivered WHERE source_id = ? AND position IS NOT NULL AND position < ?");
+        remove.bind(1, *id).bind(2, below);
+        remove.step();
+        removed += sqlite3_changes(db_);
+    }
+    Statement remove(db_,
+                     "DELETE FROM delivered WHERE source_id = ? AND position IS NULL AND delivered_at < ? "
+                     "AND rtrim(lower(cursor)) <> rtrim(lower(?))");
+    remove.bind(1, *id).bind(2, static_cast<long long>(old_before)).bind(3, kept_cursor);
+    remove.step();
+    removed += sqlite3_changes(db_);
+    transaction.commit();
+    return removed;
+}
+
+long long DeliveryLedger::entry_count(const std::string& config_id, const std::string& source) {
+    const auto id = source_id(config_id, source);
+    if (!id) return 0;
+    Statement count(db_, "SELECT COUNT(*) FROM delivered WHERE source_id = ?");
+    count.bind(1, *id);
+    return count.step() ? count.number(0) : 0;
+}
+
+}  // namespace mlv::config

@@ -1,0 +1,64 @@
+// The delivery ledger file itself: owner-only, WAL, a multiset of fingerprints per
+// configuration and source, a history that begins once, and pruning.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/delivery_ledger.h"
+#include "config_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mlv::config::DeliveryLedger;
+using mlv::config::LedgerEntry;
+
+using DeliveryLedgerFile = ConfigFolderTest;
+
+const std::string a(32, 'a');
+const std::string b(32, 'b');
+
+TEST_F(DeliveryLedgerFile, CountsEachDeliveryPerConfigurationAndSource) {
+    fs::create_directories(dir_);
+    DeliveryLedger ledger(file("delivery_ledger.db"));
+    EXPECT_FALSE(ledger.history_since("c1", "punches"));
+    ledger.begin_history("c1", "punches", "10", {{a, "10", 10.0}}, 1000);
+    // A second start keeps the first history and takes nothing over.
+    ledger.begin_history("c1", "punches", "99", {{b, "99", 99.0}}, 1000);
+    ledger.record("c1", "punches", {{a, "10", 10.0}, {b, "11", 11.0}}, 1001);
+    ledger.record("c2", "punches", {{b, "11", 11.0}}, 1001);
+
+    EXPECT_EQ(ledger.history_since("c1", "punches"), "10");
+    EXPECT_EQ(ledger.delivered_counts("c1", "punches", {a, b}), (std::map<std::string, long long>{{a, 2}, {b, 1}}));
+    EXPECT_EQ(ledger.delivered_counts("c2", "punches", {a, b}), (std::map<std::string, long long>{{b, 1}}));
+    EXPECT_TRUE(ledger.delivered_counts("c1", "other", {a, b}).empty());
+
+#ifndef _WIN32
+    for (const char* name : {"delivery_ledger.db", "delivery_ledger.db-wal"}) {
+        const auto permissions = fs::status(file(name)).permissions();
+        EXPECT_EQ(permissions & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << name;
+    }
+#endif
+    EXPECT_TRUE(fs::exists(file("delivery_ledger.db-wal")));
+}
+
+TEST_F(DeliveryLedgerFile, PrunesBehindTheWindowAndStaleUnorderedEntries) {
+    fs::create_directories(dir_);
+    DeliveryLedger ledger(file("delivery_ledger.db"));
+    const std::vector<LedgerEntry> entries{
+        {a, "5", 5.0}, {a, "9", 9.0}, {b, "ab", std::nullopt}, {b, "AB ", std::nullopt}, {b, "zz", std::nullopt}};
+    ledger.record("c", "t", entries, 1000);
+    // Below 9 goes; texts equal to the watermark but for letter case and trailing
+    // blanks stay, the other text goes once it is old enough.
+    EXPECT_EQ(ledger.prune("c", "t", 9.0, "ab", 999), 1);
+    EXPECT_EQ(ledger.prune("c", "t", std::nullopt, "ab", 1001), 1);
+    EXPECT_EQ(ledger.entry_count("c", "t"), 3);
+    // Reopened, the file holds the same.
+    DeliveryLedger again(file("delivery_ledger.db"));
+    EXPECT_EQ(again.entry_count("c", "t"), 3);
+}
+
+}  // namespace
