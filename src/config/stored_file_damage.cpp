@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "config/admin_notice.h"
 #include "config/json_file.h"
 #include "config/sync_log.h"
 #include "config/wall_clock.h"
@@ -74,6 +75,7 @@ void note_damage(const fs::path& path, std::string_view text, const std::optiona
         listener = r.listener;
     }
     report(message, listener);
+    admin_notice(AdminNotice::damaged_file, path.filename().string(), message);
 }
 
 void set_damage_listener(std::function<void(const std::string&)> listener) {

@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/launch_target.h"
 #include "platform/login_check.h"
+#include "platform/system_log.h"
 #include "platform/termination.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         mlv::platform::prepare_termination_wait();
         mlv::platform::wait_for_termination();
+    }
+    if (argc < 3) {
+        mlv::platform::SystemLog("Marlevo Sync").write(mlv::platform::SystemLogLevel::warning, 1, argv[1]);
     }
     if (argc < 4) {
         return 0;
