@@ -60,6 +60,14 @@ void Alerts::raise(AlertEvent event) {
     if (!dropped.empty()) log_("Alert dropped, too many waiting to be sent: " + dropped);
 }
 
+void Alerts::note(AlertKind kind, const std::string& message) {
+    AlertEvent event;
+    event.kind = kind;
+    event.message = message;
+    event.when = now_();
+    raise(std::move(event));
+}
+
 void Alerts::drain(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
     idle_.wait_for(lock, limit, [this] { return queue_.empty() && !busy_; });
@@ -77,6 +85,7 @@ std::vector<AlertEvent> Alerts::take_due_locked(config::Clock::time_point now, i
             ++held;
             continue;
         }
+        last_sent_[{AlertKind::stalled, held->first}] = now;
         due.push_back(std::move(held->second));
         held = held_stalls_.erase(held);
     }
@@ -87,10 +96,10 @@ std::vector<AlertEvent> Alerts::take_due_locked(config::Clock::time_point now, i
             held_stalls_[event.about] = std::move(event);
         } else if (event.kind == AlertKind::recovered || event.kind == AlertKind::test ||
                    !recent(event.kind, event.about)) {
+            last_sent_[{event.kind, event.about}] = now;
             due.push_back(std::move(event));
         }
     }
-    for (const AlertEvent& event : due) last_sent_[{event.kind, event.about}] = now;
     return due;
 }
 

@@ -26,6 +26,9 @@
 
 namespace mlv::engine {
 
+// How the program names itself in syslog; the Windows event source is "Marlevo Sync".
+inline constexpr const char* system_log_ident = "marlevo-sync";
+
 class Alerts {
 public:
     using Log = std::function<void(const std::string&)>;
@@ -50,6 +53,9 @@ public:
     // Waits until every queued alert has been tried, at most `limit`: for a process about
     // to end. Held-back stalls are not waited for.
     void drain(std::chrono::milliseconds limit);
+
+    // A line about the program itself (start, stop) to the system log only.
+    void note(AlertKind kind, const std::string& message);
 
 private:
     void work();
