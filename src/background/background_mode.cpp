@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "background/background_records.h"
@@ -45,12 +47,19 @@ int run_background_mode() {
 
     engine::SyncEngine engine = background_engine(records, [](const std::string&) {});
     engine::StatusRecorder status = status_recorder(engine);
+    const std::unique_ptr<engine::Alerts> alerts = process_alerts(engine);
+    status.set_alerts(alerts.get());
     engine.set_run_report(&status);
     engine.clear_stop();
     std::thread([&engine] { engine.run_forever(); }).detach();
+    alerts->note(engine::AlertKind::background_started,
+                 std::string(config::app_title) + " started in background mode (Auto Sync) for " +
+                     config::get_config_dir().string() + ".");
 
     std::cout << "Auto sync is running in background. Press Ctrl+C to stop." << std::endl;
     platform::wait_for_termination();
+    alerts->note(engine::AlertKind::background_stopped,
+                 std::string(config::app_title) + " stopped background mode for " + config::get_config_dir().string() + ".");
     // A run under way is cut off where it stands; every file write is atomic.
     std::fflush(nullptr);
     mlvutil::forget_key();

@@ -46,4 +46,11 @@ engine::StatusRecorder status_recorder(engine::SyncEngine& engine) {
         [&engine](const std::string& title, const std::string& message) { engine.log(title + ": " + message); });
 }
 
+std::unique_ptr<engine::Alerts> process_alerts(engine::SyncEngine& engine) {
+    auto alerts = std::make_unique<engine::Alerts>([&engine](const std::string& message) { engine.log(message); },
+                                                   std::make_unique<platform::SystemLog>(engine::system_log_ident));
+    alerts->listen_to_admin_notices();
+    return alerts;
+}
+
 }  // namespace mlv::background

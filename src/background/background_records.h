@@ -2,11 +2,13 @@
 // The records a headless start syncs. The getters read the files again when someone
 // else changed them, and hand-backs merge into the file as it is.
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "config/json_file.h"
 #include "config/shared_files.h"
+#include "engine/alerts/alerts.h"
 #include "engine/sync/status_recorder.h"
 #include "engine/sync/sync_engine.h"
 
@@ -35,5 +37,9 @@ engine::SyncEngine background_engine(BackgroundRecords& records, engine::SyncEng
 
 // The folder's run status, kept for `engine`'s runs; stalls and recoveries go to its log.
 engine::StatusRecorder status_recorder(engine::SyncEngine& engine);
+
+// The process's alerts to the system log, e-mail and webhook; alerts that could not be
+// sent go to `engine`'s log. Listens to damaged files and failed saves.
+std::unique_ptr<engine::Alerts> process_alerts(engine::SyncEngine& engine);
 
 }  // namespace mlv::background

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "config/admin_notice.h"
 #include "config/json_file.h"
 #include "config/sync_log.h"
 #include "config/wall_clock.h"
@@ -69,6 +70,7 @@ void note_damage(const fs::path& path, std::string_view text, const std::optiona
         listener = r.listener;
     }
     report(message, listener);
+    admin_notice(AdminNotice::damaged_file, path.filename().string(), message);
 }
 
 void report_file_problem(const std::string& message) {

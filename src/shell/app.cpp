@@ -14,10 +14,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "config/alert_settings.h"
 #include "config/app_title.h"
 #include "config/config_dir.h"
 #include "config/protection.h"
 #include "config/stored_file_damage.h"
+#include "editors/alerts_tab.h"
 #include "editors/api_tab.h"
 #include "editors/db_details_tab.h"
 #include "editors/dialogs.h"
@@ -96,6 +98,9 @@ void App::_build_ui() {
         dialogs_, [this](const config::Json& sequence) { sync_->_save_api_conf(sequence); }, notebook_);
     notebook_->addTab(db_tab_, QStringLiteral("Database"));
     notebook_->addTab(api_tab_, QStringLiteral("API Configuration"));
+    auto* alerts_tab = new editors::AlertsTab(dialogs_, notebook_);
+    alerts_tab->load(config::read_alert_settings());
+    notebook_->addTab(alerts_tab, QStringLiteral("Alerts"));
 
     bottom_bar_ = new BottomBar(running_as_name(), main_view_);
     main_layout->addWidget(bottom_bar_);

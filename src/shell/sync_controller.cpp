@@ -29,10 +29,17 @@ SyncController::SyncController(editors::DatabaseDetailsTab& db_tab, editors::Api
               [this](const std::vector<config::Json>& configs, const std::vector<config::Json>& started) {
                   _update_api_conf(configs, started);
               }),
+      alerts_([this](const std::string& message) { engine_.log(message); },
+              std::make_unique<platform::SystemLog>(engine::system_log_ident)),
       status_recorder_(
           config::config_file(config::sync_status_file),
           [this](const std::string& title, const std::string& message) { _announce_run_status(title, message); }) {
     engine_.set_run_report(&status_recorder_);
+    // Only the program that syncs the folder speaks for it.
+    if (syncs()) {
+        status_recorder_.set_alerts(&alerts_);
+        alerts_.listen_to_admin_notices();
+    }
     api_tab_.set_preview([this](const config::Json& api_conf) { return _preview(api_conf); });
     // Stored files found damaged from now on are also said in the status pane.
     config::set_damage_listener([this](const std::string& message) { enqueue_status(message); });

@@ -95,6 +95,7 @@ private:
     SyncThreads sync_threads_;
     SyncThreads::Alive auto_thread_;
     engine::SyncEngine engine_;
+    engine::Alerts alerts_;
     engine::StatusRecorder status_recorder_;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/file_lock.h"
 #include "platform/launch_target.h"
 #include "platform/login_check.h"
+#include "platform/system_log.h"
 #include "platform/termination.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
     if (argc == 2) {
         const mlv::platform::FileLock lock(std::string(argv[1]) + "/write.lock", std::chrono::milliseconds(100));
         return mlv::platform::SyncLock::try_take(std::string(argv[1]) + "/sync.lock").index();
+    }
+    if (argc == 3) {
+        mlv::platform::SystemLog("Marlevo Sync").write(mlv::platform::SystemLogLevel::warning, 1, argv[1]);
     }
     if (argc < 4) {
         return 0;

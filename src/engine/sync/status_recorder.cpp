@@ -35,6 +35,7 @@ void StatusRecorder::finished(const ConfigOutcome& outcome) {
     const int stall_minutes = config::read_installation_settings().stall_warning_minutes;
     std::string title;
     std::string message;
+    AlertEvent alert;
     {
         const std::lock_guard lock(mutex_);
         Json status = config::load_json(file_, Json::object());
@@ -63,6 +64,8 @@ void StatusRecorder::finished(const ConfigOutcome& outcome) {
                 title = "\u2705 Sync recovered";
                 message = named(outcome) + " delivers again; it had failed since " +
                           local_minute(entry.failing_since.value_or(now)) + ".";
+                alert = AlertEvent{AlertKind::recovered, named(outcome), std::string(), now, entry.failing_since,
+                                   std::string(), entry.rows_waiting};
             }
             entry.failing_since.reset();
             entry.stalled = false;
@@ -79,12 +82,19 @@ void StatusRecorder::finished(const ConfigOutcome& outcome) {
                 title = "\u26a0\ufe0f Sync stalled";
                 message = named(outcome) + " has failed since " + local_minute(*entry.failing_since) +
                           " with rows waiting: " + outcome.detail;
+                alert = AlertEvent{AlertKind::stalled, named(outcome), std::string(), now,
+                                   entry.failing_since, outcome.detail, entry.rows_waiting};
             }
         }
         config::write_sync_status_entry(entry, stored);
         config::save_json(file_, status);
     }
-    if (!title.empty() && announce_) announce_(title, message);
+    if (title.empty()) return;
+    if (announce_) announce_(title, message);
+    if (alerts_) {
+        alert.message = title + ": " + message;
+        alerts_->raise(std::move(alert));
+    }
 }
 
 void StatusRecorder::next_run(std::chrono::seconds wait) {

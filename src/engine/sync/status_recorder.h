@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/sync_status.h"
+#include "engine/alerts/alerts.h"
 #include "engine/sync/run_report.h"
 
 namespace mlv::engine {
@@ -25,10 +26,14 @@ public:
     void finished(const ConfigOutcome& outcome) override;
     void next_run(std::chrono::seconds wait) override;
 
+    // Stalls and recoveries are raised there too; none by default. Set before the first run.
+    void set_alerts(Alerts* alerts) { alerts_ = alerts; }
+
 private:
     std::filesystem::path file_;
     Announce announce_;
     Now now_;
+    Alerts* alerts_ = nullptr;
     std::mutex mutex_;  // a Run Once Now may overlap continuous sync
 };
 

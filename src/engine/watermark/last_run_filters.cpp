@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "config/admin_notice.h"
 #include "engine/delivery/delivery_settings.h"
 #include "engine/delivery/url_mask.h"
 #include "engine/watermark/cursor_state.h"
@@ -99,7 +100,9 @@ void _update_last_run_filters(Json& api_config, const Rows& rows, Logger& logger
         update_api_conf(api_config);
         logger.log("\u2705 Last Run Filters successfully saved.");
     } catch (const std::exception& error) {
-        logger.log(std::string("Warning: Failed to save updated filters: ") + error.what());
+        const std::string message = std::string("Warning: Failed to save updated filters: ") + error.what();
+        logger.log(message);
+        config::admin_notice(config::AdminNotice::failed_save, masked_url(stored_url(api_config)), message);
     }
 }
 
