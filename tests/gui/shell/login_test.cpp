@@ -73,6 +73,7 @@ TEST_F(LoginTest, AdministratorLoginShowsTheMainViewAndForgetsThePassword) {
     EXPECT_FALSE(window.login_page()->password()->isUndoAvailable()) << "undo would bring the secret back";
     EXPECT_EQ(window.notebook()->tabText(0), QStringLiteral("Database"));
     EXPECT_EQ(window.notebook()->tabText(1), QStringLiteral("API Configuration"));
+    EXPECT_EQ(window.notebook()->tabText(2), QStringLiteral("Alerts"));
 
     // Return in the main view is an ordinary key there, not another login.
     QTest::keyClick(window.db_tab()->form().host, Qt::Key_Return);
