@@ -11,17 +11,20 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 
 work=$(mktemp -d /tmp/mlv-wine-msi.XXXXXX)
 config=$(winepath -u 'C:\ProgramData\MarlevoSync' 2>/dev/null)
+# Wine's service manager gives its services C:\users\Public for %ProgramData%.
+service_config=$(winepath -u 'C:\users\Public\MarlevoSync' 2>/dev/null)
 installed=$(winepath -u 'C:\Program Files\Marlevo Sync' 2>/dev/null)
-shortcut=$(winepath -u 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs' 2>/dev/null)/'Marlevo HRMS Attendance Sync.lnk'
 service_key='HKLM\SYSTEM\CurrentControlSet\Services\MarlevoSync'
 cleanup() {
   for msi in "$work"/*.msi; do wine msiexec /x "$msi" /qn >/dev/null 2>&1 || true; done
-  rm -rf "$work" "$config"
+  rm -rf "$work" "$config" "$service_config"
 }
 trap cleanup EXIT
 fail() {
   echo "FAILED: $*" >&2
-  [ -f "$config/sync.log" ] && { echo "--- sync.log" >&2; tail -20 "$config/sync.log" >&2; }
+  for log in "$config/sync.log" "$service_config/sync.log"; do
+    if [ -f "$log" ]; then echo "--- $log" >&2; tail -20 "$log" >&2; fi
+  done
   exit 1
 }
 service_value() { wine reg query "$service_key" /v "$1" 2>/dev/null | tr -d '\r' | awk -v name="$1" '$1 == name {$1 = $2 = ""; sub(/^ +/, ""); print}'; }
@@ -32,12 +35,14 @@ installed_versions() {
 
 # The service starts at install: the folder's loopback settings are in place first,
 # continuous sync off, so it only idles.
-rm -rf "$config"
-mkdir -p "$config"
-cat >"$config/installation.json" <<JSON
+for folder in "$config" "$service_config"; do
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  cat >"$folder/installation.json" <<JSON
 {"resolver_endpoints": ["127.0.0.1"], "resolution_host": "localhost", "probe_url": "http://127.0.0.1:9/generate_204"}
 JSON
-echo '{"auto_enabled": false, "interval_min": 5.0}' >"$config/auto_config.json"
+  echo '{"auto_enabled": false, "interval_min": 5.0}' >"$folder/auto_config.json"
+done
 
 MLV_DIST_DIR=$work MLV_PACKAGE_VERSION=0.1.0 "$root/scripts/package-windows" "$build" >/dev/null
 MLV_DIST_DIR=$work MLV_PACKAGE_VERSION=0.1.1 "$root/scripts/package-windows" "$build" >/dev/null
@@ -47,7 +52,9 @@ wine msiexec /i "$old" /qn >"$work/install.txt" 2>&1 || fail "install: $(tr -d '
 for program in marlevo-sync.exe mlv-protect.exe; do
   [ -f "$installed/$program" ] || fail "$program not installed"
 done
-[ -f "$shortcut" ] || fail "no Start-menu shortcut"
+# Wine's msiexec makes no .lnk files: the package's own table tells.
+msiinfo export "$old" Shortcut | grep -q $'^WindowShortcut\tProgramMenuFolder\tMarlevo HRMS Attendance Sync\t.*\t\[INSTALLDIR\]marlevo-sync.exe\t' ||
+  fail "no Start-menu shortcut to the program"
 [[ "$(service_value ImagePath)" == *'Marlevo Sync\marlevo-sync.exe'*--service* ]] ||
   fail "service command: $(service_value ImagePath)"
 [ "$(service_value Start)" = 0x2 ] || fail "the service does not start automatically: $(service_value Start)"

@@ -2,8 +2,10 @@
 # marlevo-sync.exe --service under Wine's service manager: registered with sc, started
 # with continuous sync off it stays up and idle, picks the switch up from
 # auto_config.json, delivers to a local receiver from the loopback test MariaDB, and
-# `net stop` ends it promptly with the watermark saved. The folder is the prefix's
-# %ProgramData%\MarlevoSync, as for an installed program.
+# `net stop` ends it promptly with the watermark saved. The folder is
+# %ProgramData%\MarlevoSync as the service sees it, as for an installed program: Wine's
+# service manager gives its services C:\users\Public for %ProgramData% where other
+# programs get C:\ProgramData, so both are made ready and the service's start tells.
 # Arguments: the Windows program, the Windows mlv-protect.
 # Wine's settings (WINEPREFIX, ...) and the test services' variables come from the
 # environment.
@@ -14,22 +16,28 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 : "${MLV_TEST_MYSQL_SOCKET:?run under scripts/test or with the env file of scripts/services}"
 
 work=$(mktemp -d /tmp/mlv-wine-service.XXXXXX)
-config_windows='C:\ProgramData\MarlevoSync'
-config=$(winepath -u "$config_windows" 2>/dev/null)
+candidates=()
+for folder in 'C:\ProgramData\MarlevoSync' 'C:\users\Public\MarlevoSync'; do
+  candidates+=("$(winepath -u "$folder" 2>/dev/null)")
+done
+config=
 receiver_pid=
+holder_pid=
 remove_service() {
   wine net stop MarlevoSync >/dev/null 2>&1 || true
   wine sc delete MarlevoSync >/dev/null 2>&1 || true
 }
 cleanup() {
   remove_service
-  if [ -n "$receiver_pid" ]; then kill "$receiver_pid" 2>/dev/null || true; fi
-  rm -rf "$work" "$config"
+  for pid in "$receiver_pid" "$holder_pid"; do
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  done
+  rm -rf "$work" "${candidates[@]}"
 }
 trap cleanup EXIT
 fail() {
   echo "FAILED: $*" >&2
-  for f in "$config"/sync.log "$work"/receiver.txt; do
+  for f in "${candidates[@]/%//sync.log}" "$work"/receiver.txt; do
     [ -f "$f" ] && { echo "--- $f" >&2; tail -20 "$f" >&2; }
   done
   exit 1
@@ -45,8 +53,7 @@ wait_for() {  # wait_for SECONDS COMMAND...: polls until COMMAND succeeds
 }
 
 remove_service
-rm -rf "$config"
-mkdir -p "$config"
+rm -rf "${candidates[@]}"
 
 table=wine_service_punches_$$
 mariadb --no-defaults --socket="$MLV_TEST_MYSQL_SOCKET" -uroot "$MLV_TEST_MYSQL_DATABASE" <<SQL
@@ -61,10 +68,31 @@ port=$(free_port)
 receiver_pid=$!
 
 # The loopback probe endpoints are in place before the service first starts.
-cat >"$config/installation.json" <<JSON
+for folder in "${candidates[@]}"; do
+  mkdir -p "$folder"
+  cat >"$folder/installation.json" <<JSON
 {"key_passphrase": "WINESERVICEPASSPHRASE", "resolver_endpoints": ["127.0.0.1", "127.0.0.2", "127.0.0.3"],
  "resolution_host": "localhost", "probe_url": "http://127.0.0.1:$port/generate_204", "db_connect_timeout": 10}
 JSON
+  echo '{"auto_enabled": false, "interval_min": 5.0}' >"$folder/auto_config.json"
+done
+
+# Wine ends the services once no program of the user runs: one runs meanwhile.
+wine ping -n 900 127.0.0.1 >/dev/null 2>&1 &
+holder_pid=$!
+# Installed outside a build tree, so that the folder is the %ProgramData% one.
+mkdir -p "$work/installed"
+cp "$program" "$work/installed/marlevo-sync.exe"
+wine sc create MarlevoSync binPath= "$(windows_path "$work/installed/marlevo-sync.exe") --service" \
+  >/dev/null 2>&1 || fail "sc create"
+wine net start MarlevoSync >"$work/start.txt" 2>&1 || fail "net start: $(tr -d '\r' <"$work/start.txt")"
+
+# Switched off: up and idle, nothing sent, until the switch turns on.
+started_in() { for folder in "${candidates[@]}"; do
+  if grep -qs "Service MarlevoSync started." "$folder/sync.log"; then config=$folder; return 0; fi
+done; return 1; }
+wait_for 60 started_in || fail "the service did not start"
+config_windows=$(winepath -w "$config" 2>/dev/null)
 protect() { printf '%s\n' "$1" | MARLEVO_CONFIG_DIR=$config_windows wine "$protect" | tr -d '\r'; }
 user=$(protect "$MLV_TEST_MYSQL_USER")
 password=$(protect "$MLV_TEST_MYSQL_PASSWORD")
@@ -79,17 +107,6 @@ cat >"$config/api_config.json" <<JSON
   "custom_sql": "", "limit": 500, "field_mapping": {"code": "UserId", "id": "Id"}, "interval_time": 1,
   "last_run_filters": {"Id": ""}, "_id": "44444444-4444-4444-8444-444444444444"}]
 JSON
-echo '{"auto_enabled": false, "interval_min": 5.0}' >"$config/auto_config.json"
-
-# Installed outside a build tree, so that the folder is the %ProgramData% one.
-mkdir -p "$work/installed"
-cp "$program" "$work/installed/marlevo-sync.exe"
-wine sc create MarlevoSync binPath= "$(windows_path "$work/installed/marlevo-sync.exe") --service" \
-  >/dev/null 2>&1 || fail "sc create"
-wine net start MarlevoSync >"$work/start.txt" 2>&1 || fail "net start: $(tr -d '\r' <"$work/start.txt")"
-
-# Switched off: up and idle, nothing sent, until the switch turns on.
-wait_for 60 grep -q "Service MarlevoSync started." "$config/sync.log" || fail "the service did not start"
 sleep 5
 if grep -q "punch(es)" "$work/receiver.txt"; then fail "rows were sent while auto sync was off"; fi
 if grep -q "Service MarlevoSync stopped." "$config/sync.log"; then fail "the service ended while auto sync was off"; fi
