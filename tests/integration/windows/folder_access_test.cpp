@@ -1,5 +1,5 @@
-// The configuration folder's access list, read back from the system (Wine stores the
-// list but does not enforce it).
+// The configuration folder's access list, read back from the system (Wine, where it
+// keeps the list at all, does not enforce it).
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -87,7 +87,10 @@ TEST(FolderAccess, TheFolderGoesToAdministratorsAndSystemAloneAlsoWhenItWasOpen)
     fs::create_directories(folder);
     open_to_everyone(folder);
     const FolderList open = read_list(folder);
-    ASSERT_EQ(open.others.count("S-1-1-0") + open.full_control.count("S-1-1-0"), 1U);
+    if (!open.full_control.empty() || open.others != std::set<std::string>{"S-1-1-0"}) {
+        // Some Wine builds keep no list on a file: they answer with one made from its mode.
+        GTEST_SKIP() << "this system does not keep a folder's access list as set";
+    }
 
     mlv::platform::restrict_folder_to_administrators(folder);
     const FolderList read = read_list(folder);
