@@ -10,23 +10,10 @@
 #include "background/background_records.h"
 #include "background/sync_claim.h"
 #include "config/app_title.h"
-#include "config/config_dir.h"
-#include "config/json_file.h"
 #include "config/protection.h"
-#include "config/records.h"
 #include "platform/termination.h"
 
 namespace mlv::background {
-namespace {
-
-using config::Json;
-
-bool auto_sync_enabled() {
-    return config::read_auto_config(config::load_json(config::config_file("auto_config.json"), Json::object()))
-        .auto_enabled;
-}
-
-}  // namespace
 
 int run_background_mode() {
     // Before anything else, so that Ctrl+C during start-up also ends with status 0.

@@ -4,10 +4,16 @@
 
 #include "config/config_dir.h"
 #include "config/filter_merge.h"
+#include "config/records.h"
 
 namespace mlv::background {
 
 using config::Json;
+
+bool auto_sync_enabled() {
+    return config::read_auto_config(config::load_json(config::config_file("auto_config.json"), Json::object()))
+        .auto_enabled;
+}
 
 BackgroundRecords::BackgroundRecords()
     : db_file_(config::config_file("db_config.json")),

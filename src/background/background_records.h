@@ -32,6 +32,9 @@ private:
     std::vector<config::Json> api_confs_;
 };
 
+// Whether auto_config.json switches continuous sync on, as the file stands now.
+bool auto_sync_enabled();
+
 // An engine that syncs `records` and saves what its runs hand back.
 engine::SyncEngine background_engine(BackgroundRecords& records, engine::SyncEngine::StatusSink sink);
 

@@ -7,10 +7,13 @@
 #include "background/background_mode.h"
 #include "background/once_mode.h"
 #include "background/preview_mode.h"
+#include "background/service_mode.h"
 #include "config/config_dir.h"
 #include "config/json_file.h"
 #include "platform/console.h"
 #include "platform/crypto_memory.h"
+#include "platform/environment.h"
+#include "platform/folder_access.h"
 #include "program/window_start.h"
 
 namespace {
@@ -25,6 +28,7 @@ struct HeadlessStart {
 constexpr HeadlessStart headless_starts[] = {
     {"--background", mlv::background::run_background_mode, "Background mode failed: "},
     {"--once", mlv::background::run_once_mode, "The sync run failed: "},
+    {"--service", mlv::background::run_service_mode, "The service failed: "},
 };
 
 const HeadlessStart* chosen_start(int argc, char** argv) {
@@ -44,6 +48,14 @@ std::optional<std::string> preview_switch(int argc, char** argv) {
     return std::nullopt;
 }
 
+// The installed folder, %ProgramData%\MarlevoSync, holds the secrets of the machine's
+// sync: the administrators' alone, also when an earlier start left it open.
+void restrict_installed_folder() {
+    const auto& folder = mlv::config::get_config_dir();
+    if (folder != mlv::config::choose_config_dir(std::nullopt, {}, mlv::platform::env_path("ProgramData"))) return;
+    mlv::platform::restrict_folder_to_administrators(folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +67,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::cerr << "Cannot create the configuration folder: " << e.what() << '\n';
         return 1;
+    }
+    try {
+        restrict_installed_folder();
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
     }
     try {
         mlv::config::restrict_secret_files(mlv::config::get_config_dir());
