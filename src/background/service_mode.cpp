@@ -13,7 +13,9 @@
 #include "background/sync_claim.h"
 #include "config/protection.h"
 #include "config/sync_log.h"
+#include "engine/alerts/alerts.h"
 #include "platform/service.h"
+#include "platform/system_log.h"
 
 namespace mlv::background {
 namespace {
@@ -21,13 +23,16 @@ namespace {
 // How often a service with continuous sync switched off looks at auto_config.json again.
 constexpr auto switch_check_interval = std::chrono::seconds(3);
 
-// The service's own starts, stops and failures, apart from the engine's messages.
-void note_service_event(const std::string& message) {
-    try {
-        config::append_log(message, std::time(nullptr));
-    } catch (const std::exception& e) {
-        std::cerr << message << " (not logged: " << e.what() << ")\n";
-    }
+// Event ids of the service's own entries in the system log, beside those of the alerts.
+enum ServiceEvent { service_started = 1, service_stopped = 2, service_failed = 3 };
+
+// The service's own starts, stops and failures, apart from the engine's messages: in
+// sync.log and in the system log, where an administrator of a server looks.
+void note_service_event(const std::string& message, ServiceEvent event) {
+    config::append_log(message, std::time(nullptr));
+    const auto level =
+        event == service_failed ? platform::SystemLogLevel::error : platform::SystemLogLevel::information;
+    platform::SystemLog(engine::system_log_ident).write(level, event, message);
 }
 
 // Syncs while the switch is on and the service is not stopping; the switch is looked
@@ -37,14 +42,14 @@ public:
     int run() {
         const SyncClaim claim = claim_sync();
         if (!claim.lock) {
-            note_service_event("Service not started: " + claim.refusal);
+            note_service_event("Service not started: " + claim.refusal, service_failed);
             return 1;
         }
         BackgroundRecords records;
         engine::SyncEngine engine = background_engine(records, [](const std::string&) {});
         engine::StatusRecorder status = status_recorder(engine);
         engine.set_run_report(&status);
-        note_service_event(std::string("Service ") + service_name + " started.");
+        note_service_event(std::string("Service ") + service_name + " started.", service_started);
 
         std::thread syncing;
         std::unique_lock lock(mutex_);
@@ -71,7 +76,7 @@ public:
         engine.stop();
         if (syncing.joinable()) syncing.join();
         mlvutil::forget_key();
-        note_service_event(std::string("Service ") + service_name + " stopped.");
+        note_service_event(std::string("Service ") + service_name + " stopped.", service_stopped);
         return 0;
     }
 
@@ -88,7 +93,7 @@ private:
         try {
             last_switch_ = auto_sync_enabled();
         } catch (const std::exception& e) {
-            note_service_event(std::string("auto_config.json not read: ") + e.what());
+            note_service_event(std::string("auto_config.json not read: ") + e.what(), service_failed);
         }
         return last_switch_;
     }
@@ -110,7 +115,7 @@ int run_service_mode() {
             try {
                 return sync.run();
             } catch (const std::exception& e) {
-                note_service_event(std::string("Service ") + service_name + " failed: " + e.what());
+                note_service_event(std::string("Service ") + service_name + " failed: " + e.what(), service_failed);
                 return 1;
             }
         },
