@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <ctime>
 #include <exception>
-#include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
