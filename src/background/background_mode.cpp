@@ -10,6 +10,7 @@
 #include "background/background_records.h"
 #include "background/sync_claim.h"
 #include "config/app_title.h"
+#include "config/config_dir.h"
 #include "config/protection.h"
 #include "platform/termination.h"
 

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,6 +48,9 @@ public:
         BackgroundRecords records;
         engine::SyncEngine engine = background_engine(records, [](const std::string&) {});
         engine::StatusRecorder status = status_recorder(engine);
+        // Stalls and recoveries reach the administrator's mail, webhook and system log.
+        const std::unique_ptr<engine::Alerts> alerts = process_alerts(engine);
+        status.set_alerts(alerts.get());
         engine.set_run_report(&status);
         note_service_event(std::string("Service ") + service_name + " started.", service_started);
 
