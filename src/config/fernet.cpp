@@ -38,7 +38,9 @@ std::optional<Keys> split_key(std::string_view key) {
     auto bytes = base64url_decode(key);
     std::optional<Keys> keys;
     if (bytes && bytes->size() == key_size) {
-        keys.emplace(bytes->substr(0, half_key), bytes->substr(half_key));
+        keys.emplace();
+        keys->signing = bytes->substr(0, half_key);
+        keys->encryption = bytes->substr(half_key);
     }
     wipe(bytes);
     return keys;
