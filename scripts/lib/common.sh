@@ -50,3 +50,16 @@ wait_http() {
   done
   return 1
 }
+
+# wait_for SECONDS COMMAND...: polls until COMMAND succeeds, or fails after SECONDS.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.5
+  done
+}
+
+# The Wine path of a host path (drive Z: is the host's root).
+windows_path() { echo "Z:${1//\//\\}"; }

@@ -28,17 +28,8 @@ fail() {
   done
   exit 1
 }
-windows_path() { echo "Z:${1//\//\\}"; }
 # Whether a line break of the file lacks its CR (a JSON file's last line has no break).
 has_bare_lf() { [ "$(tr -cd '\n' <"$1" | wc -c)" != "$(grep -c $'\r$' "$1")" ]; }
-wait_for() {  # wait_for SECONDS COMMAND...: polls until COMMAND succeeds
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.5
-  done
-}
 
 table=wine_punches_$$
 mariadb --no-defaults --socket="$MLV_TEST_MYSQL_SOCKET" -uroot "$MLV_TEST_MYSQL_DATABASE" <<SQL

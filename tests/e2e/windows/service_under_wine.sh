@@ -42,15 +42,6 @@ fail() {
   done
   exit 1
 }
-windows_path() { echo "Z:${1//\//\\}"; }
-wait_for() {  # wait_for SECONDS COMMAND...: polls until COMMAND succeeds
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.5
-  done
-}
 
 remove_service
 rm -rf "${candidates[@]}"
