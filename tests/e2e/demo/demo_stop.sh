@@ -44,6 +44,12 @@ running() {
 }
 ended() { ! running "$1"; }
 program_name() { tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null || true; }
+# The demo prints its last line just before it starts the program: list only once it runs.
+program_started() {
+  local pid
+  for pid in $(descendants "$1"); do [[ $(program_name "$pid") == *marlevo-sync* ]] && return 0; done
+  return 1
+}
 
 unset DISPLAY WAYLAND_DISPLAY
 for signal in TERM INT; do
@@ -59,6 +65,7 @@ os.execv(sys.argv[1], sys.argv[1:])' "$root/scripts/demo" >"$work/demo.out" 2>&1
   started=("$demo")
   wait_for 120 grep -q "running headless" "$work/demo.out" || fail "the demo did not start"
   wait_for 10 test -s "$state/mariadb.pid" || fail "no MariaDB pid file"
+  wait_for 10 program_started "$demo" || fail "SIG$signal: the demo did not start the program"
 
   mapfile -t children < <(descendants "$demo"; cat "$state/mariadb.pid")
   started+=("${children[@]}")
