@@ -46,8 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Another process rotating the same log holds the lock for a few renames; an entry
-// that cannot get it is written without rotating, and a later one rotates.
+// Another process holds the lock for one entry, or a few renames when it rotates.
 constexpr auto rotation_lock_wait = std::chrono::milliseconds(2000);
 
 fs::path rotated(const fs::path& log, int number) {
@@ -94,20 +93,6 @@ void shift(const fs::path& log, int kept) {
     } catch (const std::exception&) {}
 }
 
-// When `entry` would take the log past its size. Processes that append to the same
-// log rotate it under a lock, each reading the size again once it holds it, so that
-// one full log is rotated once and no backup is dropped for a log just started.
-void rotate_if_full(const fs::path& log, std::size_t entry, const InstallationSettings& settings) {
-    if (settings.log_max_bytes <= 0 || !full(log, entry, settings)) return;
-    std::optional<platform::FileLock> lock;
-    try {
-        lock.emplace(log.parent_path() / "log.lock", rotation_lock_wait);
-    } catch (const std::exception&) {
-        return;
-    }
-    if (full(log, entry, settings)) shift(log, std::clamp(settings.log_backup_count, 0, max_log_backups));
-}
-
 void write_entry(const fs::path& log, const std::string& text) {
     try {
         platform::append(log, text, platform::FileAccess::owner_only);
@@ -119,6 +104,23 @@ void write_entry(const fs::path& log, const std::string& text) {
         ensure_dirs();
         platform::append(log, text, platform::FileAccess::owner_only);
     }
+}
+
+// Processes that append to the same log do so under a lock, each reading the size
+// once it holds it, so that one full log is rotated once, no backup is dropped for a
+// log just started, and no entry takes a log past its size. An entry that cannot get
+// the lock is written all the same, without rotating; a later one rotates.
+void append_rotating(const fs::path& log, const std::string& text, const InstallationSettings& settings) {
+    std::optional<platform::FileLock> lock;
+    if (settings.log_max_bytes > 0) {
+        try {
+            lock.emplace(log.parent_path() / "log.lock", rotation_lock_wait);
+        } catch (const std::exception&) {}
+    }
+    if (lock && full(log, text.size(), settings)) {
+        shift(log, std::clamp(settings.log_backup_count, 0, max_log_backups));
+    }
+    write_entry(log, text);
 }
 
 // The entries that went to standard error since the log last took one.
@@ -156,8 +158,7 @@ bool append_log(std::string_view message, std::time_t when) noexcept {
         try {
             const std::string text = unwritten.count > 0 ? log_entry(unwritten.notice(), local) + entry : entry;
             const auto log = config_file("sync.log");
-            rotate_if_full(log, text.size(), settings);
-            write_entry(log, text);
+            append_rotating(log, text, settings);
             unwritten = {};
             return true;
         } catch (const std::exception& e) {
