@@ -1,5 +1,6 @@
 #include "editors/api_tab.h"
 
+#include <algorithm>
 #include <array>
 #include <iostream>
 
@@ -66,8 +67,10 @@ const QColor stalled_background(255, 221, 221);
 
 // Keys the editor does not show go along unchanged.
 void carry_other_keys(config::Json& record, const config::Json& stored) {
+    const auto& optional = ConfigEditor::optional_keys;
     for (const auto& [key, value] : stored.items()) {
-        if (!record.contains(key)) record[key] = value;
+        if (!record.contains(key) && std::find(optional.begin(), optional.end(), key) == optional.end())
+            record[key] = value;
     }
 }
 

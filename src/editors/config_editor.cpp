@@ -12,13 +12,16 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "config/record_fields.h"
 #include "config/records.h"
 #include "editors/choice_box.h"
 #include "editors/dialogs.h"
 #include "editors/form_text.h"
 #include "editors/key_value_table.h"
+#include "editors/look_back_unit.h"
 #include "editors/widget_size.h"
 
 namespace mlv::editors {
@@ -134,6 +137,11 @@ ConfigEditor::ConfigEditor(Dialogs& dialogs, const Today& today, QWidget* parent
     column->addWidget(form_.last_run_error);
     column->addWidget(build_additional_group());
     setWidget(inner);
+
+    QAbstractItemModel* filters = form_.last_run->table()->model();
+    for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(filters, changed, this, [this] { show_lookback_unit(); });
+    connect(filters, &QAbstractItemModel::dataChanged, this, [this] { show_lookback_unit(); });
 
     form_.target_month->addItems(month_choices(today()));
     load(config::Json::object());
@@ -251,12 +259,23 @@ QWidget* ConfigEditor::build_additional_group() {
     form_.interval_error = message_line();
     grid->addWidget(form_.interval_error, 1, 1, Qt::AlignLeft);
 
+    // Late rows (a terminal uploading its buffer) arrive behind the watermark.
+    grid_label(*grid, QStringLiteral("Look back:"), 2, 0);
+    form_.lookback = number_entry();
+    form_.lookback_unit = new QLabel;
+    form_.lookback_unit->setStyleSheet(QStringLiteral("color: gray;"));
+    auto* lookback = new QHBoxLayout;
+    lookback->addWidget(form_.lookback);
+    lookback->addWidget(form_.lookback_unit);
+    lookback->addStretch();
+    grid->addLayout(lookback, 2, 1);
+
     auto* tip = new QLabel(tip_text);
     tip->setTextFormat(Qt::PlainText);  // "<table>" in the text is not markup
     tip->setStyleSheet(QStringLiteral("color: gray;"));
     // Wrapped so that the long tip neither widens the form nor runs out of sight.
     tip->setWordWrap(true);
-    grid->addWidget(tip, 2, 0, 1, 2);
+    grid->addWidget(tip, 3, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     return group;
 }
@@ -299,6 +318,11 @@ void ConfigEditor::load(const config::Json& record) {
     form_.use_dynamic_table->setChecked(shown.use_dynamic_table);
     form_.table_pattern->setText(to_qstring(shown.table_pattern));
     form_.target_month->set_text(to_qstring(shown.target_month));
+    const auto lookback = record.find("lookback");
+    form_.lookback->setText(lookback == record.end() || *lookback == 0 ? QString() : form_text(*lookback));
+    const auto recorded = record.find("last_run_delivered");
+    recorded_cursor_ = recorded != record.end() && recorded->is_object() ? *recorded : config::Json::object();
+    show_lookback_unit();
     _toggle_dynamic_table();
 }
 
@@ -322,10 +346,23 @@ config::Json ConfigEditor::export_config() const {
     record["use_dynamic_table"] = form_.use_dynamic_table->isChecked();
     record["table_pattern"] = to_std(form_.table_pattern->text().trimmed());
     record["target_month"] = to_std(form_.target_month->text());
+    if (const long long lookback = whole_number_or(*form_.lookback, 0, "Look back"); lookback != 0)
+        record["lookback"] = lookback;
     return record;
 }
 
 config::Json ConfigEditor::last_run_filters() const { return rows_object(form_.last_run->rows(), true); }
+
+void ConfigEditor::show_lookback_unit() {
+    const KeyValueRows filters = form_.last_run->rows();
+    const QString column = filters.empty() ? QString() : filters.front().first;
+    const QString watermark = filters.empty() ? QString() : filters.front().second.trimmed();
+    std::string kind;
+    // The kind belongs to the column (its type), whatever value is typed in.
+    if (!column.isEmpty() && config::text_field(recorded_cursor_, "column") == to_std(column))
+        kind = config::text_field(recorded_cursor_, "kind");
+    form_.lookback_unit->setText(look_back_unit(kind, to_std(watermark)));
+}
 
 void ConfigEditor::_toggle_dynamic_table() {
     const bool dynamic = form_.use_dynamic_table->isChecked();

@@ -2,6 +2,9 @@
 // The form in which one API sync configuration is edited. It scrolls vertically in a
 // native scroll area: the wheel or touchpad scrolls the editor it is over.
 
+#include <array>
+#include <string_view>
+
 #include <QScrollArea>
 
 #include "config/json_file.h"
@@ -43,6 +46,8 @@ public:
         KeyValueTable* mapping;
         KeyValueTable* last_run;
         QLineEdit* interval_time;
+        QLineEdit* lookback;
+        QLabel* lookback_unit;
         QLabel* url_error;
         QLabel* timeout_error;
         QLabel* table_sql_error;
@@ -57,8 +62,13 @@ public:
     // Fills the form from a stored ApiConfig; absent keys show a new configuration's values.
     void load(const config::Json& record);
 
+    // Keys of the form that an export leaves out while their field is empty, so that a
+    // record stays as an installation that does not know them reads it; a stored one
+    // is then cleared, not carried along.
+    static constexpr std::array<std::string_view, 1> optional_keys{"lookback"};
+
     // A new ApiConfig with exactly the form's keys. Throws std::invalid_argument when
-    // Timeout, Limit or Interval Time is neither empty nor a whole number.
+    // Timeout, Limit, Interval Time or Look back is neither empty nor a whole number.
     config::Json export_config() const;
     // The Last Run Filters rows as export_config gives them.
     config::Json last_run_filters() const;
@@ -83,12 +93,15 @@ private:
     QLabel* message_line();
     QLineEdit* number_entry();
     QString batch_mode() const;
+    // The look back's unit for the cursor the Last Run Filters table now names.
+    void show_lookback_unit();
     void set_batch_mode(const QString& mode);
 
     Dialogs& dialogs_;
     Form form_{};
     QButtonGroup* batch_modes_ = nullptr;
-    QString other_batch_mode_;  // a stored mode that neither button stands for
+    QString other_batch_mode_;      // a stored mode that neither button stands for
+    config::Json recorded_cursor_;  // the loaded record's last_run_delivered
 };
 
 }  // namespace mlv::editors

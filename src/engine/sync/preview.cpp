@@ -63,6 +63,7 @@ Preview preview_configuration(const config::Json& db_conf, const config::Json& a
     if (const auto cursor = read_cursor(record)) preview.watermark_column = cursor->column;
     preview.watermark_now = cursor_value(record);
     preview.watermark_reached = preview.watermark_now;
+    if (history && history->read_from() != preview.watermark_now) preview.look_back_from = history->read_from();
     if (pending.waiting().empty()) return preview;
 
     SilentLogger silent;
@@ -109,7 +110,10 @@ std::string preview_text(const Preview& preview) {
     text += " '" + preview.watermark_column + "': " + shown_or_blank(preview.watermark_now);
     if (preview.watermark_reached != preview.watermark_now) text += " -> " + shown_or_blank(preview.watermark_reached);
     else text += " (unchanged)";
-    return text + "\n";
+    text += "\n";
+    if (!preview.look_back_from.empty())
+        text += "Look back: reads again from " + shown_or_blank(preview.look_back_from) + "\n";
+    return text;
 }
 
 }  // namespace mlv::engine

@@ -23,6 +23,7 @@ struct Preview {
     std::string watermark_column;                // empty when there is no cursor
     std::string watermark_now;
     std::string watermark_reached;
+    std::string look_back_from;  // where the look back reads again from; empty without one
 };
 
 inline constexpr std::size_t preview_row_count = 5;

@@ -41,6 +41,9 @@ public:
     // the look-back window, never before where the history begins.
     config::Json reading_config(const config::Json& api_conf, bool look_back) const;
 
+    // Where a run reads from with its look back: the watermark when it has none.
+    const std::string& read_from() const { return read_from_; }
+
     // `rows` without those delivered before; identical rows count once each.
     Rows undelivered(const Rows& rows);
     bool has_undelivered(const Rows& rows);

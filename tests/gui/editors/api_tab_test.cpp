@@ -298,6 +298,26 @@ TEST_F(ApiTabTest, EditActsOnTheTopmostSelectedRowAndKeepsIdAndPlace) {
     EXPECT_EQ(saves.size(), 1U);
 }
 
+// Keys the editor does not show go along; a look back cleared in the form is cleared.
+TEST_F(ApiTabTest, AnEditCarriesUnknownKeysAndClearsAClearedLookBack) {
+    Json record = stored("http://127.0.0.1/a", "a");
+    record["lookback"] = 600;
+    record["kept_by_a_newer_version"] = Json{{"x", 1}};
+    tab.load(Json::array({record}));
+    select_rows({0});
+    EditWindow* window = open_window_for_selection();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->editor().form().lookback->text(), QStringLiteral("600"));
+
+    window->editor().form().lookback->clear();
+    window->apply_button()->click();
+    settle();
+
+    const Json saved = tab.export_config()[0];
+    EXPECT_FALSE(saved.contains("lookback"));
+    EXPECT_EQ(saved["kept_by_a_newer_version"], record["kept_by_a_newer_version"]);
+}
+
 TEST_F(ApiTabTest, ApplyCarriesKeysTheEditorDoesNotShow) {
     Json record = stored("http://127.0.0.1/a", "a");
     record["last_run_filters"] = {{"Id", "7"}};

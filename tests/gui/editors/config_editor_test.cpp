@@ -95,6 +95,40 @@ TEST_F(ConfigEditorTest, ExportRewritesALoadedRecordWithOnlyTheEditorsKeys) {
                                                  .dump());
 }
 
+// The look back is exported only when set, and its unit follows the cursor: the kind
+// the last run recorded for the column, or else how the stored value reads.
+TEST_F(ConfigEditorTest, LookBackIsExportedWhenSetAndShowsTheCursorsUnit) {
+    struct Case {
+        const char* record;
+        const char* lookback_text;
+        const char* unit_starts;
+    };
+    const Case cases[] = {
+        {R"({"last_run_filters": {"LogTime": "2024-03-01 08:00:00"}, "lookback": 3600})", "3600", "seconds (date-time"},
+        {R"({"last_run_filters": {"LogDay": "2024-03-01"}})", "", "seconds (date cursor"},
+        {R"({"last_run_filters": {"Id": "41"}, "lookback": "500"})", "500", "in the cursor's own numbers"},
+        {R"({"last_run_filters": {"Code": "A-17"}})", "", "not supported for a text"},
+        {R"({"last_run_filters": {"Stamp": "x"},
+             "last_run_delivered": {"column": "Stamp", "value": "x", "kind": "date-time"}})",
+         "", "seconds (date-time"},
+        {R"({"lookback": 0})", "", "seconds for a date cursor"},
+    };
+    for (const Case& c : cases) {
+        editor.load(Json::parse(c.record));
+        EXPECT_EQ(form.lookback->text(), QString::fromUtf8(c.lookback_text)) << c.record;
+        EXPECT_TRUE(form.lookback_unit->text().startsWith(QString::fromUtf8(c.unit_starts)))
+            << c.record << ": " << form.lookback_unit->text().toStdString();
+        const Json exported = editor.export_config();
+        if (*c.lookback_text == 0) EXPECT_FALSE(exported.contains("lookback")) << c.record;
+        else EXPECT_EQ(exported["lookback"], std::stoll(c.lookback_text)) << c.record;
+    }
+
+    // Typing a new cursor in the table changes the unit at once.
+    editor.load(Json::parse(R"({"last_run_filters": {"Id": "41"}})"));
+    form.last_run->set_rows({{QStringLiteral("LogTime"), QStringLiteral("2024-03-01T08:00:00")}});
+    EXPECT_TRUE(form.lookback_unit->text().startsWith(QStringLiteral("seconds (date-time")));
+}
+
 TEST_F(ConfigEditorTest, LoadAppliesTheFormsOwnRules) {
     editor.load(Json::parse(R"({"field_mapping": {}, "headers": "", "use_dynamic_table": true,
                                 "table_name": "punches", "timeout": 12.5, "interval_time": -5})"));

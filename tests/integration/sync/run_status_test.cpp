@@ -233,6 +233,34 @@ TEST_F(RunStatusTest, APreviewShowsWhatARunWouldSendAndSendsNothing) {
         EXPECT_EQ(received[i].body, preview.first_requests[i].body);
 }
 
+// With a look back, the preview reads the window again as a run would, and names it;
+// of the rows in it, only the late one the ledger has not seen is waiting.
+TEST_F(RunStatusTest, APreviewShowsTheLookBackWindowAndOnlyTheLateRowsInIt) {
+    test::execute_sql(
+        "DROP TABLE IF EXISTS preview_late; CREATE TABLE preview_late (Id INT PRIMARY KEY, UserId VARCHAR(8));"
+        "INSERT INTO preview_late VALUES (1,'a'),(2,'b'),(3,'c'),(5,'e'),(6,'f');");
+    Service service;
+    Json api = punches_config("late", service.server.url("/x"), "preview_late");
+    api["last_run_filters"] = {{"Id", "0"}};
+    const Json db = test::db_config();
+    SyncEngine engine([db] { return db; }, [&api] { return std::vector<Json>{api}; }, {},
+                      [&api](const std::vector<Json>& given, const std::vector<Json>&) { api = given.at(0); });
+    engine.run_once();
+    ASSERT_EQ(api["last_run_filters"]["Id"], "6");
+    test::execute_sql("INSERT INTO preview_late VALUES (4,'d');");
+    api["lookback"] = 3;
+
+    const Preview preview = preview_configuration(db, api, config::read_installation_settings(), local_today());
+
+    EXPECT_EQ(preview.look_back_from, "3");
+    EXPECT_EQ(preview.rows_waiting, 1u);
+    ASSERT_EQ(preview.first_rows.size(), 1u);
+    EXPECT_NE(preview_text(preview).find("Look back: reads again from '3'"), std::string::npos)
+        << preview_text(preview);
+    api.erase("lookback");
+    EXPECT_EQ(preview_configuration(db, api, config::read_installation_settings(), local_today()).look_back_from, "");
+}
+
 // Credentials written into the mapping as literals are masked like header values; the
 // row's own data is shown even under a secret-sounding name.
 TEST_F(RunStatusTest, APreviewMasksSecretLiteralsOfTheMapping) {
