@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace mlv::platform {
 
@@ -14,5 +15,8 @@ std::optional<std::filesystem::path> env_path(const char* name);
 std::filesystem::path default_data_root();
 
 std::tm local_time(std::time_t when);
+
+// The name of the account the process runs as; empty when the system cannot tell.
+std::string account_name();
 
 }  // namespace mlv::platform

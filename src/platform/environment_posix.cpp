@@ -1,6 +1,10 @@
 #include "platform/environment.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <vector>
 
 namespace mlv::platform {
 
@@ -18,6 +22,15 @@ std::tm local_time(std::time_t when) {
     std::tm local{};
     ::localtime_r(&when, &local);
     return local;
+}
+
+std::string account_name() {
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return {};
+    return found->pw_name;
 }
 
 }  // namespace mlv::platform

@@ -1,7 +1,11 @@
 #include "platform/environment.h"
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <string>
+
+#include "platform/windows_support.h"
 
 namespace mlv::platform {
 
@@ -20,6 +24,13 @@ std::tm local_time(std::time_t when) {
     std::tm local{};
     ::localtime_s(&local, &when);
     return local;
+}
+
+std::string account_name() {
+    wchar_t name[257];  // UNLEN + 1
+    DWORD size = static_cast<DWORD>(std::size(name));
+    if (!::GetUserNameW(name, &size) || size == 0) return {};
+    return narrow(std::wstring_view(name, size - 1));
 }
 
 }  // namespace mlv::platform

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "platform/environment.h"
+
 namespace mlv::shell {
 
 QString running_login_name() {
@@ -13,7 +15,10 @@ QString running_login_name() {
 }
 
 QString running_as_name() {
-    return qEnvironmentVariableIsSet("USERNAME") ? qEnvironmentVariable("USERNAME") : QStringLiteral("Unknown");
+    if (qEnvironmentVariableIsSet("USERNAME")) return qEnvironmentVariable("USERNAME");
+    // Windows sets USERNAME at logon; POSIX systems do not, but know the account.
+    const QString account = QString::fromStdString(platform::account_name());
+    return account.isEmpty() ? QStringLiteral("Unknown") : account;
 }
 
 }  // namespace mlv::shell

@@ -1,5 +1,8 @@
 // The texts of the login page and the bottom bar, in the order they stand.
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,8 +34,10 @@ TEST_F(TextsTest, LoginPageAndBottomBar) {
         const char* username_variable;  // USERNAME, or null for none
         QString running_as;
     };
+    // Without USERNAME (POSIX systems do not set it) the account the test runs as.
+    const QString account = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
     for (const Case& c : {Case{"operator", QStringLiteral("Running as: operator")},
-                          Case{nullptr, QStringLiteral("Running as: Unknown")}}) {
+                          Case{nullptr, QStringLiteral("Running as: ") + account}}) {
         if (c.username_variable) qputenv("USERNAME", c.username_variable);
         else qunsetenv("USERNAME");
         auto& window = make_app();
