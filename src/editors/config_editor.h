@@ -16,6 +16,7 @@ class QRadioButton;
 
 namespace mlv::editors {
 
+class AuthSection;
 class ChoiceBox;
 class Dialogs;
 class KeyValueTable;
@@ -34,6 +35,7 @@ public:
         QLineEdit* array_field;
         ChoiceBox* published;
         QPlainTextEdit* headers;
+        AuthSection* auth;
         QCheckBox* use_dynamic_table;
         QLineEdit* table_pattern;
         ChoiceBox* target_month;
