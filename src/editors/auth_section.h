@@ -42,6 +42,7 @@ public:
     QComboBox* client_auth() const { return client_auth_; }
     QPushButton* get_token_button() const { return get_token_; }
     QLabel* result() const { return result_; }
+    QLabel* error() const { return error_; }
 
 signals:
     void token_result_shown(const QString& text);

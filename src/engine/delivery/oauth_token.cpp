@@ -9,7 +9,6 @@
 #include "config/base64url.h"
 #include "config/protection.h"
 #include "config/secret_text.h"
-#include "engine/delivery/delivery_failures.h"
 #include "engine/delivery/form_encoding.h"
 #include "engine/delivery/url_mask.h"
 #include "engine/text/blanks.h"
@@ -169,8 +168,8 @@ AccessToken request_access_token(const OAuthSettings& oauth, SessionOptions deli
     const std::string shown_url = masked_url(oauth.token_url);
     const config::SecretText secret(mlvutil::decrypt_value(oauth.client_secret));
     if (secret.text().empty())
-        throw std::runtime_error("Token request to " + shown_url +
-                                 " not made: client_secret is not protected with this installation's key");
+        throw TokenNotObtained("Token request to " + shown_url +
+                               " not made: client_secret is not protected with this installation's key");
     delivery.method = "POST";
     delivery.url = oauth.token_url;
     delivery.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", "application/json"}};
@@ -181,13 +180,11 @@ AccessToken request_access_token(const OAuthSettings& oauth, SessionOptions deli
     try {
         HttpSession session(std::move(delivery));
         response = session.send(form.text());
-    } catch (const DeliveryAbandoned& abandoned) {
-        throw DeliveryAbandoned("Token request to " + shown_url + " failed: " + abandoned.what());
     } catch (const std::exception& error) {
-        throw std::runtime_error("Token request to " + shown_url + " failed: " + error.what());
+        throw TokenNotObtained("Token request to " + shown_url + " failed: " + error.what());
     }
     const Json answer = parsed_answer(response.body);
-    if (response.status < 200 || response.status > 299) throw std::runtime_error(refusal(shown_url, response, answer));
+    if (response.status < 200 || response.status > 299) throw TokenNotObtained(refusal(shown_url, response, answer));
     AccessToken token{field_text(answer, "access_token"), renewal_time(answer, asked)};
     const std::string type = field_text(answer, "token_type");
     const bool usable = !token.value.empty() &&
@@ -195,7 +192,7 @@ AccessToken request_access_token(const OAuthSettings& oauth, SessionOptions deli
                                      [](char c) { return static_cast<unsigned char>(c) < 0x21 || c == 0x7f; }) &&
                         (type.empty() || same_name_ignoring_case(type, "Bearer"));
     if (!usable)
-        throw std::runtime_error("Token request to " + shown_url + " failed: HTTP " + std::to_string(response.status) +
+        throw TokenNotObtained("Token request to " + shown_url + " failed: HTTP " + std::to_string(response.status) +
                                  ": the answer holds no bearer access_token");
     return token;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "config/json_file.h"
+#include "engine/delivery/delivery_failures.h"
 #include "engine/delivery/headers.h"
 #include "engine/delivery/http_session.h"
 
@@ -35,10 +36,17 @@ struct AccessToken {
     std::optional<std::chrono::steady_clock::time_point> renew_at;
 };
 
+// No token could be had: the sign-in of one configuration failed, and the run goes on
+// with the next.
+class TokenNotObtained : public DeliveryAbandoned {
+public:
+    using DeliveryAbandoned::DeliveryAbandoned;
+};
+
 // Asks the token endpoint for a token, once, within the limits and TLS setting of
-// `delivery` (its method, URL and headers are replaced). A refusal or an answer without
-// a bearer token throws std::runtime_error naming the masked token URL, the status and
-// the service's error and error_description; a passed limit throws DeliveryAbandoned.
+// `delivery` (its method, URL and headers are replaced). Any failure throws
+// TokenNotObtained naming the masked token URL and the reason: for a refusal the status
+// and the service's error and error_description.
 AccessToken request_access_token(const OAuthSettings& oauth, SessionOptions delivery);
 
 // A configuration's Authorization header over its delivery session: a kept token while it
