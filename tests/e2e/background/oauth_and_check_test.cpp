@@ -97,7 +97,7 @@ TEST_F(OAuthFolder, CheckPassesAGoodFolderAndNamesEachFault) {
         {"good folder", [](OAuthFolder&, Json&, Json&) {}, ""},
         {"wrong database password",
          [](OAuthFolder& folder, Json& db, Json&) { db["password"] = folder.protect("not-the-password"); },
-         "  Database connection: Access denied"},
+         "  Database connection: 1045 (28000): Access denied"},
         {"unknown column in the mapping", [](OAuthFolder&, Json&, Json& api) { api["field_mapping"]["x"] = "Badge"; },
          "  Mapped columns: not in the result: 'Badge' (the result has Id, UserId)"},
         {"unreachable URL", [](OAuthFolder&, Json&, Json& api) { api["url"] = "http://127.0.0.1:1/punches"; },
