@@ -102,7 +102,9 @@ TEST(OAuthSync, DeliveriesFlowAcrossTokenExpiry) {
         EXPECT_EQ(app.config()["last_run_filters"]["Id"], std::to_string(inserted));
         for (const auto& [id, count] : arrived) EXPECT_LE(count, 2) << id;  // a 401 and its retry at most
         // Renewed ahead of expiry, no request meets a 401.
-        if (c.expires_in == 2) EXPECT_EQ(requests.size(), arrived.size());
+        if (c.expires_in == 2) {
+            EXPECT_EQ(requests.size(), arrived.size());
+        }
         for (const std::string& line : app.lines()) EXPECT_EQ(line.find("tok-"), std::string::npos) << line;
     }
 }
