@@ -83,7 +83,7 @@ TEST_F(AuthSectionTest, ValidationNamesMissingFieldsAndAnAuthorizationHeader) {
 
 TEST_F(AuthSectionTest, GetTokenShowsSuccessOrTheServicesErrorWithoutBlockingTheWindow) {
     TokenEndpoint tokens(TokenEndpointOptions{.delay = std::chrono::milliseconds(500)});
-    editor.load(Json{{"url", "http://127.0.0.1:9/p"}, {"timeout", 5}});
+    editor.load(Json{{"url", "http://127.0.0.1:9/p"}, {"timeout", 5}, {"headers", ""}});
     for (const auto& [secret, expected] : {std::pair{"s3cr3t-Value", "✅ Token received (renewed in "},
                                            std::pair{"wrong", "failed: HTTP 401 Unauthorized: invalid_client"}}) {
         SCOPED_TRACE(secret);
