@@ -22,6 +22,10 @@ using config::Json;
 constexpr const char* client_secret = "s3cr3t-Value";
 
 class OAuthFolder : public BackgroundFixture {
+public:
+    // For the table of faults, which holds an OAuthFolder.
+    using BackgroundFixture::protect;
+
 protected:
     void SetUp() override {
         BackgroundFixture::SetUp();
