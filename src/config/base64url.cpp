@@ -36,6 +36,10 @@ std::string base64url_encode(std::string_view bytes) {
     return translate(std::move(text), '+', '/', '-', '_');
 }
 
+std::string base64_encode(std::string_view bytes) {
+    return translate(base64url_encode(bytes), '-', '_', '+', '/');
+}
+
 std::optional<std::string> base64url_decode(std::string_view text) {
     if (text.size() % 4 != 0) {
         return std::nullopt;

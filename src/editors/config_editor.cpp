@@ -17,6 +17,7 @@
 
 #include "config/record_fields.h"
 #include "config/records.h"
+#include "editors/auth_section.h"
 #include "editors/choice_box.h"
 #include "editors/dialogs.h"
 #include "editors/form_text.h"
@@ -104,6 +105,8 @@ ConfigEditor::ConfigEditor(Dialogs& dialogs, const Today& today, QWidget* parent
     column->setContentsMargins(frame_margin, frame_margin, frame_margin, frame_margin);
     column->setSpacing(group_gap);
     column->addWidget(build_api_group());
+    form_.auth = new AuthSection([this] { return export_config(); });
+    column->addWidget(form_.auth);
     column->addWidget(build_db_group());
 
     form_.mapping = new KeyValueTable(
@@ -309,6 +312,8 @@ void ConfigEditor::load(const config::Json& record) {
     form_.array_field->setText(to_qstring(shown.array_field));
     form_.published->set_text(to_qstring(shown.published));
     form_.headers->setPlainText(to_qstring(shown.headers));
+    const auto auth = record.is_object() ? record.find("auth") : record.end();
+    form_.auth->load(auth != record.end() ? *auth : config::Json());
     form_.table_name->setText(to_qstring(shown.table_name));
     form_.custom_sql->setPlainText(to_qstring(shown.custom_sql));
     form_.limit->setText(form_text(shown.limit));
@@ -337,6 +342,7 @@ config::Json ConfigEditor::export_config() const {
     record["array_field"] = to_std(form_.array_field->text().trimmed());
     record["published"] = to_std(form_.published->text());
     record["headers"] = to_std(form_.headers->toPlainText().trimmed());
+    if (auto auth = form_.auth->export_auth()) record["auth"] = std::move(*auth);
     record["table_name"] = to_std(form_.table_name->text().trimmed());
     record["custom_sql"] = to_std(form_.custom_sql->toPlainText().trimmed());
     record["limit"] = whole_number_or(*form_.limit, empty_limit, "Limit");

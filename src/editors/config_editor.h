@@ -19,6 +19,7 @@ class QRadioButton;
 
 namespace mlv::editors {
 
+class AuthSection;
 class ChoiceBox;
 class Dialogs;
 class KeyValueTable;
@@ -37,6 +38,7 @@ public:
         QLineEdit* array_field;
         ChoiceBox* published;
         QPlainTextEdit* headers;
+        AuthSection* auth;
         QCheckBox* use_dynamic_table;
         QLineEdit* table_pattern;
         ChoiceBox* target_month;

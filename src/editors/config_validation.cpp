@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
+#include "editors/auth_section.h"
 #include "editors/config_editor.h"
 #include "editors/form_text.h"
 #include "editors/key_value_table.h"
@@ -96,6 +97,8 @@ bool ConfigEditor::validate() {
     } else if (*interval < 0) {
         fail(form_.interval_error, QStringLiteral("Interval must be >= 0."));
     }
+
+    if (!form_.auth->validate(form_.headers->toPlainText())) passed = false;
 
     if (form_.mapping->table()->topLevelItemCount() == 0) {
         fail(form_.mapping_error, QStringLiteral("Warning: No field mappings defined."));

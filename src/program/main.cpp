@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "background/background_mode.h"
+#include "background/check_mode.h"
 #include "background/once_mode.h"
 #include "background/preview_mode.h"
 #include "background/service_mode.h"
@@ -48,6 +49,15 @@ std::optional<std::string> preview_switch(int argc, char** argv) {
     return std::nullopt;
 }
 
+// The configuration number after --check; empty text when none follows.
+std::optional<std::string> check_switch(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) != "--check") continue;
+        return i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("-") ? argv[i + 1] : "";
+    }
+    return std::nullopt;
+}
+
 // The installed folder, %ProgramData%\MarlevoSync, holds the secrets of the machine's
 // sync: the administrators' alone, also when an earlier start left it open.
 void restrict_installed_folder() {
@@ -79,6 +89,7 @@ int main(int argc, char** argv) {
         std::cerr << e.what() << '\n';
     }
     if (const auto preview = preview_switch(argc, argv)) return mlv::background::run_preview_mode(*preview);
+    if (const auto check = check_switch(argc, argv)) return mlv::background::run_check_mode(*check);
     const HeadlessStart* start = chosen_start(argc, argv);
     if (start == nullptr) return mlv::program::start_window(argv[0]);
     try {

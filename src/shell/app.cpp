@@ -4,12 +4,16 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <thread>
+#include <vector>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -17,6 +21,7 @@
 #include "config/alert_settings.h"
 #include "config/app_title.h"
 #include "config/config_dir.h"
+#include "config/installation.h"
 #include "config/protection.h"
 #include "config/stored_file_damage.h"
 #include "editors/alerts_tab.h"
@@ -24,6 +29,8 @@
 #include "editors/db_details_tab.h"
 #include "editors/dialogs.h"
 #include "editors/form_text.h"
+#include "engine/source/source_choice.h"
+#include "engine/sync/configuration_check.h"
 #include "shell/bottom_bar.h"
 #include "shell/interval_field.h"
 #include "shell/login_name.h"
@@ -105,6 +112,7 @@ void App::_build_ui() {
     bottom_bar_ = new BottomBar(running_as_name(), main_view_);
     main_layout->addWidget(bottom_bar_);
     connect(bottom_bar_->run_once(), &QPushButton::clicked, this, [this] { _run_once_now(); });
+    connect(bottom_bar_->check_all(), &QPushButton::clicked, this, &App::_check_all);
     connect(bottom_bar_->start(), &QPushButton::clicked, this, &App::_start_auto);
     connect(bottom_bar_->stop(), &QPushButton::clicked, this, &App::_stop_auto);
     connect(bottom_bar_->save_all(), &QPushButton::clicked, this, &App::_save_all);
@@ -190,6 +198,36 @@ void App::handle_login() {
 void App::_drain_status() { status_pane_->append_messages(sync_->take_status()); }
 
 void App::_run_once_now() { sync_->run_once(); }
+
+void App::_check_all() {
+    config::Json db_conf;
+    try {
+        db_conf = db_tab_->export_config();
+    } catch (const std::exception& e) {
+        dialogs_.error(this, QStringLiteral("Check all"), QString::fromUtf8(e.what()));
+        return;
+    }
+    const config::Json& configs = api_tab_->export_config();
+    std::vector<config::Json> api_confs(configs.begin(), configs.end());
+    bottom_bar_->check_all()->setEnabled(false);
+    std::thread([db_conf = std::move(db_conf), api_confs = std::move(api_confs), app = QPointer<App>(this)] {
+        engine::ConfigurationsCheck check;
+        try {
+            check = engine::check_configurations(db_conf, api_confs, config::read_installation_settings(),
+                                                 engine::local_today());
+        } catch (const std::exception& e) {
+            check = {e.what(), false};
+        }
+        if (api_confs.empty()) check = {"No API configurations found to check.", false};
+        QMetaObject::invokeMethod(qApp, [app, check] {
+            if (!app) return;
+            app->bottom_bar_->check_all()->setEnabled(true);
+            const QString text = QString::fromStdString(check.text);
+            if (check.passed) app->dialogs_.info(app, QStringLiteral("Check all"), text);
+            else app->dialogs_.error(app, QStringLiteral("Check all"), text);
+        });
+    }).detach();
+}
 
 // The tray offers Start and Stop too.
 

@@ -59,6 +59,8 @@ private:
     void handle_login();
     void _drain_status();
     void _run_once_now();
+    // Checks every configuration as the tabs hold them, off the UI thread; the result in a dialog.
+    void _check_all();
     void _start_auto();
     void _stop_auto();
     // Start and Stop in the bottom bar and the tray menu as the switch now stands.

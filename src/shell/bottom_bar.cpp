@@ -36,6 +36,7 @@ BottomBar::BottomBar(const QString& running_as, QWidget* parent) : QWidget(paren
     run_once_ = place(layout, new QPushButton(QStringLiteral("Run Once Now"), this), 5, 5);
     start_ = place(layout, new QPushButton(QStringLiteral("Start Auto Sync"), this), 5, 5);
     stop_ = place(layout, new QPushButton(QStringLiteral("Stop"), this), 5, 5);
+    check_all_ = place(layout, new QPushButton(QStringLiteral("Check all"), this), 5, 5);
     layout->addStretch(1);
     clear_logs_ = place(layout, new QPushButton(QStringLiteral("Clear Logs"), this), 0, 0);
     save_all_ = place(layout, new QPushButton(QStringLiteral("Save All"), this), 0, 0);

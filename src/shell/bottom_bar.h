@@ -17,6 +17,7 @@ public:
     QLineEdit* interval() const { return interval_; }
     QCheckBox* autostart() const { return autostart_; }
     QPushButton* run_once() const { return run_once_; }
+    QPushButton* check_all() const { return check_all_; }
     QPushButton* start() const { return start_; }
     QPushButton* stop() const { return stop_; }
     QPushButton* clear_logs() const { return clear_logs_; }
@@ -29,6 +30,7 @@ private:
     QLineEdit* interval_;
     QCheckBox* autostart_;
     QPushButton* run_once_;
+    QPushButton* check_all_;
     QPushButton* start_;
     QPushButton* stop_;
     QPushButton* clear_logs_;

@@ -35,13 +35,6 @@ std::string mail_date(config::Clock::time_point when) {
     return text;
 }
 
-std::string base64(std::string_view bytes) {
-    std::string text = config::base64url_encode(bytes);
-    std::replace(text.begin(), text.end(), '-', '+');
-    std::replace(text.begin(), text.end(), '_', '/');
-    return text;
-}
-
 // Plain ASCII as it is; anything else as RFC 2047 encoded words, each whole UTF-8 sequences.
 std::string header_text(const std::string& text) {
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
@@ -52,7 +45,7 @@ std::string header_text(const std::string& text) {
         std::size_t end = std::min(text.size(), start + 45);
         while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
         if (!encoded.empty()) encoded += "\r\n ";
-        encoded += "=?UTF-8?B?" + base64(std::string_view(text).substr(start, end - start)) + "?=";
+        encoded += "=?UTF-8?B?" + config::base64_encode(std::string_view(text).substr(start, end - start)) + "?=";
         start = end;
     }
     return encoded;
@@ -64,7 +57,7 @@ std::string body_base64(const std::string& body) {
         if (c == '\n') crlf += '\r';
         crlf += c;
     }
-    const std::string encoded = base64(crlf);
+    const std::string encoded = config::base64_encode(crlf);
     std::string lines;
     for (std::size_t at = 0; at < encoded.size(); at += 76) lines += encoded.substr(at, 76) + "\r\n";
     return lines;

@@ -56,4 +56,14 @@ DeliverySettings read_delivery_settings(const Json& api_conf) {
     return settings;
 }
 
+SessionOptions session_options(const DeliverySettings& settings, const DeliveryLimits& limits) {
+    return SessionOptions{settings.method,
+                          settings.url,
+                          settings.headers,
+                          settings.timeout_seconds,
+                          settings.verify_ssl,
+                          limits.answer_max_bytes,
+                          std::max(limits.request_deadline_seconds, settings.timeout_seconds)};
+}
+
 }  // namespace mlv::engine

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "config/json_file.h"
+#include "engine/delivery/delivery_limits.h"
 #include "engine/delivery/headers.h"
+#include "engine/delivery/http_session.h"
 
 namespace mlv::engine {
 
@@ -25,5 +27,8 @@ std::string stored_url(const config::Json& api_conf);
 // Throws std::runtime_error when `timeout` is not a whole number greater than 0, or when
 // `method` or `content_type` holds a control character.
 DeliverySettings read_delivery_settings(const config::Json& api_conf);
+
+// The session of a delivery: its settings within the installation's limits.
+SessionOptions session_options(const DeliverySettings& settings, const DeliveryLimits& limits);
 
 }  // namespace mlv::engine

@@ -72,7 +72,6 @@ HttpSession::HttpSession(SessionOptions options)
       all_headers_(header_list(options_.headers, true)),
       headers_for_other_origins_(header_list(options_.headers, false)) {
     CURL* handle = handle_.get();
-    const long verify = options_.verify_tls ? 1L : 0L;
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer_);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -86,13 +85,7 @@ HttpSession::HttpSession(SessionOptions options)
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpSession::on_progress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, verify);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, verify * 2);
-#ifdef _WIN32
-    // OpenSSL knows no trust store of its own on Windows: the system's is the one the
-    // administrator manages.
-    curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
-#endif
+    set_tls_verification(handle, options_.verify_tls);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpSession::on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpSession::on_header);
@@ -121,6 +114,14 @@ HttpResponse HttpSession::send(std::string_view body) {
         target = std::move(next);
         current = std::move(next_origin);
     }
+}
+
+void HttpSession::set_headers(Headers headers) {
+    CurlList all = header_list(headers, true);
+    CurlList for_other_origins = header_list(headers, false);
+    options_.headers = std::move(headers);
+    all_headers_ = std::move(all);
+    headers_for_other_origins_ = std::move(for_other_origins);
 }
 
 void HttpSession::perform(const std::string& url, curl_slist* headers, std::string_view body) {

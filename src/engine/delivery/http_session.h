@@ -47,6 +47,9 @@ public:
     // a transport failure, a time-out or a refused redirect.
     HttpResponse send(std::string_view body);
 
+    // Headers for the sends that follow, under the same origin rule.
+    void set_headers(Headers headers);
+
 private:
     void perform(const std::string& url, curl_slist* headers, std::string_view body);
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* session);

@@ -83,4 +83,11 @@ std::vector<std::string> literal_fields(const Json& map_conf) {
     return fields;
 }
 
+std::vector<std::string> mapped_columns(const Json& map_conf) {
+    std::vector<std::string> columns;
+    for (const FieldRule& rule : field_rules(map_conf))
+        if (!rule.literal && !rule.column.empty()) columns.push_back(rule.column);
+    return columns;
+}
+
 }  // namespace mlv::engine

@@ -25,4 +25,7 @@ std::vector<Payload> _build_payloads(const Rows& rows, const config::Json& map_c
 // mapping order.
 std::vector<std::string> literal_fields(const config::Json& map_conf);
 
+// The column names field_mapping reads, in mapping order.
+std::vector<std::string> mapped_columns(const config::Json& map_conf);
+
 }  // namespace mlv::engine

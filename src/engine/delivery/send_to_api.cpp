@@ -9,6 +9,7 @@
 #include "engine/delivery/delivery_failures.h"
 #include "engine/delivery/delivery_settings.h"
 #include "engine/delivery/http_session.h"
+#include "engine/delivery/oauth_token.h"
 #include "engine/delivery/request_bodies.h"
 #include "engine/delivery/url_mask.h"
 #include "engine/http/retry_after.h"
@@ -37,19 +38,10 @@ std::string status_error(const HttpResponse& response) {
     throw std::runtime_error(status_error(response));
 }
 
-SessionOptions session_options(const DeliverySettings& settings, const DeliveryLimits& limits) {
-    return SessionOptions{settings.method,
-                          settings.url,
-                          settings.headers,
-                          settings.timeout_seconds,
-                          settings.verify_ssl,
-                          limits.answer_max_bytes,
-                          std::max(limits.request_deadline_seconds, settings.timeout_seconds)};
-}
-
 bool send_batch(const std::vector<Payload>& payloads, const DeliverySettings& settings, HttpSession& session,
-                Logger& logger, const DeliveryLimits& limits, const AcceptedPayloads& accepted) {
-    const auto response = session.send(batch_body(payloads, settings.content_type, settings.array_field));
+                BearerAuthorization& authorization, Logger& logger, const DeliveryLimits& limits,
+                const AcceptedPayloads& accepted) {
+    const auto response = authorization.send(session, batch_body(payloads, settings.content_type, settings.array_field));
     logger.log("Batch API " + settings.method + " " + masked_url(settings.url) + " \u2192 Status: " +
                std::to_string(response.status) + " (SSL verify=" + (settings.verify_ssl ? "True" : "False") + ")");
     if (!delivered_status(response.status)) fail(response, limits);
@@ -58,14 +50,14 @@ bool send_batch(const std::vector<Payload>& payloads, const DeliverySettings& se
 }
 
 bool send_one_by_one(const std::vector<Payload>& payloads, const DeliverySettings& settings, HttpSession& session,
-                     Logger& logger, const std::atomic<bool>& stop, const DeliveryLimits& limits,
+                     BearerAuthorization& authorization, Logger& logger, const std::atomic<bool>& stop, const DeliveryLimits& limits,
                      const AcceptedPayloads& accepted) {
     const std::string count = std::to_string(payloads.size());
     const std::string target = " " + masked_url(settings.url) + " \u2192 ";
     std::size_t sent = 0;
     for (const Payload& payload : payloads) {
         if (stop.load()) break;
-        const auto response = session.send(record_body(payload, settings.content_type));
+        const auto response = authorization.send(session, record_body(payload, settings.content_type));
         logger.log("[" + std::to_string(sent + 1) + "/" + count + "] " + settings.method + target +
                    std::to_string(response.status));
         if (!delivered_status(response.status)) fail(response, limits);
@@ -96,9 +88,13 @@ bool _send_to_api(const std::vector<Payload>& payloads, const config::Json& api_
                   const std::atomic<bool>& stop, const DeliveryLimits& limits, const AcceptedPayloads& accepted) {
     try {
         const DeliverySettings settings = read_delivery_settings(api_conf);
-        HttpSession session(session_options(settings, limits));
-        if (settings.batch_mode == "array") return send_batch(payloads, settings, session, logger, limits, accepted);
-        return send_one_by_one(payloads, settings, session, logger, stop, limits, accepted);
+        SessionOptions options = session_options(settings, limits);
+        BearerAuthorization authorization(api_conf, options);
+        options.headers = authorization.with_token(std::move(options.headers));
+        HttpSession session(std::move(options));
+        if (settings.batch_mode == "array")
+            return send_batch(payloads, settings, session, authorization, logger, limits, accepted);
+        return send_one_by_one(payloads, settings, session, authorization, logger, stop, limits, accepted);
     } catch (const std::exception& error) {
         logger.log("API Error for " + masked_url(stored_url(api_conf)) + ": " + error.what());
         throw;

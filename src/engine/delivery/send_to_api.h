@@ -22,7 +22,8 @@ namespace mlv::engine {
 // invalid URL, a transport, TLS or time-out failure, a final status outside 200-299, a
 // refused redirect, a passed limit) is logged as "API Error for {url}: {error}" and
 // rethrown; a passed limit as DeliveryAbandoned, a 429 or 503
-// with a Retry-After of a second or more as RetryLater.
+// with a Retry-After of a second or more as RetryLater. With `auth` every request
+// carries a bearer token (oauth_token.h); a token not obtained throws TokenNotObtained.
 // One request as _send_to_api would send it.
 struct PlannedRequest {
     std::string method;

@@ -15,4 +15,15 @@ CurlEasy make_curl_easy() {
     return handle;
 }
 
+void set_tls_verification(CURL* handle, bool verify) {
+    const long on = verify ? 1L : 0L;
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, on);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, on * 2);
+#ifdef _WIN32
+    // OpenSSL knows no trust store of its own on Windows: the system's is the one the
+    // administrator manages.
+    curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+#endif
+}
+
 }  // namespace mlv::engine

@@ -20,4 +20,7 @@ using CurlList = std::unique_ptr<curl_slist, CurlListCleanup>;
 // A fresh handle; throws std::runtime_error when libcurl cannot make one.
 CurlEasy make_curl_easy();
 
+// Verifies the peer's certificate and name against the system's trust, or neither.
+void set_tls_verification(CURL* handle, bool verify);
+
 }  // namespace mlv::engine

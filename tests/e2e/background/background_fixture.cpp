@@ -9,7 +9,7 @@
 namespace mlv::test {
 namespace {
 
-std::string protect(const std::filesystem::path& dir, const std::string& secret) {
+std::string protect_in(const std::filesystem::path& dir, const std::string& secret) {
     auto [status, out] = run_child({MLV_PROTECT_TOOL},
                                    {.environment = {{"MARLEVO_CONFIG_DIR", dir.string()}}, .input = secret + "\n"});
     if (status != 0) throw std::runtime_error("mlv-protect failed: " + out);
@@ -49,13 +49,15 @@ void BackgroundFixture::write_db_config() {
         {"db_type", "MySQL"},
         {"host", service_env("MLV_TEST_MYSQL_HOST")},
         {"port", std::stoi(service_env("MLV_TEST_MYSQL_PORT"))},
-        {"user", protect(dir_, service_env("MLV_TEST_MYSQL_USER"))},
-        {"password", protect(dir_, service_env("MLV_TEST_MYSQL_PASSWORD"))},
+        {"user", protect_in(dir_, service_env("MLV_TEST_MYSQL_USER"))},
+        {"password", protect_in(dir_, service_env("MLV_TEST_MYSQL_PASSWORD"))},
         {"database", service_env("MLV_TEST_MYSQL_DATABASE")},
         {"driver", "{ODBC Driver 17 for SQL Server}"},
     };
     write_text(dir_ / "db_config.json", db.dump(2));
 }
+
+std::string BackgroundFixture::protect(const std::string& secret) const { return protect_in(dir_, secret); }
 
 void BackgroundFixture::write_api_configs(const config::Json& configs) {
     write_text(dir_ / "api_config.json", configs.dump(2));

@@ -23,6 +23,8 @@ protected:
     // `extra` settings go in beside the loopback probes.
     void write_installation(bool online, const config::Json& extra = config::Json::object());
     void write_db_config();
+    // The protected form of `secret` under the folder's key, as mlv-protect makes it.
+    std::string protect(const std::string& secret) const;
     void write_api_configs(const config::Json& configs);
     void write_auto_config(const std::string& text);
 
