@@ -92,7 +92,6 @@ void AuthSection::show_fields() {
 
 void AuthSection::load(const config::Json& auth) {
     const bool oauth = auth.is_object() && config::text_field(auth, "type") == engine::oauth2_client_credentials;
-    loaded_auth_ = !auth.is_null();
     type_->setCurrentText(oauth ? oauth_choice : none_choice);
     const config::Json fields = auth.is_object() ? auth : config::Json::object();
     token_url_->setText(to_qstring(config::text_field(fields, "token_url")));
@@ -109,7 +108,7 @@ void AuthSection::load(const config::Json& auth) {
 }
 
 std::optional<config::Json> AuthSection::export_auth() const {
-    if (!oauth_chosen()) return loaded_auth_ ? std::optional<config::Json>(nullptr) : std::nullopt;
+    if (!oauth_chosen()) return std::nullopt;
     const QString secret = client_secret_->text();
     const bool unchanged = !loaded_protected_.empty() && secret == loaded_clear_;
     return config::Json{{"type", engine::oauth2_client_credentials},

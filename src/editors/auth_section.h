@@ -26,9 +26,8 @@ public:
 
     // Shows a stored `auth` (absent or null: None); the client secret unprotected.
     void load(const config::Json& auth);
-    // The `auth` to store, the client secret protected; for None, null where one was
-    // loaded (so that it is dropped) and nothing otherwise. Throws std::runtime_error
-    // when the installation's key is unavailable.
+    // The `auth` to store, the client secret protected; nothing for None. Throws
+    // std::runtime_error when the installation's key is unavailable.
     std::optional<config::Json> export_auth() const;
     // Shows the section's fault in its red line; false when there is one. A configured
     // Authorization header conflicts with OAuth, which sets that header itself.
@@ -65,7 +64,6 @@ private:
     QLabel* error_;
     // The secret as loaded, both forms: an unchanged secret is stored as it was.
     std::string loaded_protected_;
-    bool loaded_auth_ = false;
     QString loaded_clear_;
 };
 

@@ -67,7 +67,7 @@ public:
     // Keys of the form that an export leaves out while their field is empty, so that a
     // record stays as an installation that does not know them reads it; a stored one
     // is then cleared, not carried along.
-    static constexpr std::array<std::string_view, 1> optional_keys{"lookback"};
+    static constexpr std::array<std::string_view, 2> optional_keys{"lookback", "auth"};
 
     // A new ApiConfig with exactly the form's keys. Throws std::invalid_argument when
     // Timeout, Limit, Interval Time or Look back is neither empty nor a whole number.

@@ -51,9 +51,9 @@ TEST_F(AuthSectionTest, TheTypedSecretIsStoredProtectedAndKeptAsStoredWhenUnchan
     EXPECT_EQ(auth.client_secret()->text(), QStringLiteral("typed-Secret-1"));
     EXPECT_EQ(editor.export_config()["auth"]["client_secret"], exported["client_secret"]);
 
-    // None drops a stored auth, which the record's other keys would otherwise bring back.
+    // None leaves the key out; the list then drops a stored one rather than carry it along.
     auth.type()->setCurrentText(QStringLiteral("None"));
-    EXPECT_TRUE(editor.export_config()["auth"].is_null());
+    EXPECT_FALSE(editor.export_config().contains("auth"));
 }
 
 TEST_F(AuthSectionTest, ValidationNamesMissingFieldsAndAnAuthorizationHeader) {
