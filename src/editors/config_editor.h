@@ -43,6 +43,9 @@ public:
         KeyValueTable* mapping;
         KeyValueTable* last_run;
         QLineEdit* interval_time;
+        KeyValueTable* status_handling;
+        QLineEdit* idempotency_header;
+        QLabel* answers_error;
         QLabel* url_error;
         QLabel* timeout_error;
         QLabel* table_sql_error;
@@ -62,6 +65,8 @@ public:
     config::Json export_config() const;
     // The Last Run Filters rows as export_config gives them.
     config::Json last_run_filters() const;
+    // The Status Handling rows as export_config gives them.
+    config::Json status_handling() const;
 
     // Runs every check, shows the messages in the red lines, true when all passed.
     bool validate();
@@ -80,6 +85,7 @@ private:
     QWidget* build_api_group();
     QWidget* build_db_group();
     QWidget* build_additional_group();
+    QWidget* build_answers_group();
     QLabel* message_line();
     QLineEdit* number_entry();
     QString batch_mode() const;

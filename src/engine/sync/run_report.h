@@ -22,7 +22,7 @@ struct ConfigOutcome {
     std::size_t rows_skipped = 0;             // fetched rows skipped as delivered before
     std::size_t rows_future_dated = 0;        // fetched rows dated beyond the future tolerance
     std::size_t rows_rejected = 0;            // rows the service refused in this run, set aside
-    std::optional<long long> rows_set_aside;  // all rows set aside now; unknown when not read
+    std::optional<long long> rows_set_aside{};  // all rows set aside now; unknown when not read
 };
 
 class RunReport {
