@@ -294,7 +294,7 @@ TEST_F(ApiTabTest, EditActsOnTheTopmostSelectedRowAndKeepsIdAndPlace) {
 
     EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(tab.export_config()[1]["url"], "http://127.0.0.1/b2");
-    EXPECT_EQ(tab.export_config()[1].size(), 19U) << "the editor's 18 keys and _id";
+    EXPECT_EQ(tab.export_config()[1].size(), 21U) << "the editor's 20 keys and _id";
     EXPECT_EQ(saves.size(), 1U);
 }
 

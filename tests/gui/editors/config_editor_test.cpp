@@ -65,7 +65,8 @@ TEST_F(ConfigEditorTest, NewConfigurationShowsTheEditorDefaults) {
         "headers": "Authorization: Bearer YOUR_TOKEN_HERE", "table_name": "", "custom_sql": "",
         "limit": 500, "field_mapping": {"biometriccode": "UserId", "logDate": "logDate"},
         "interval_time": 60, "last_run_filters": {}, "use_dynamic_table": false,
-        "table_pattern": "attendance_{YYYY-MM}", "target_month": "Current"})")
+        "table_pattern": "attendance_{YYYY-MM}", "target_month": "Current", "status_handling": {},
+        "idempotency_header": ""})")
                                                  .dump());
 }
 
@@ -91,7 +92,8 @@ TEST_F(ConfigEditorTest, ExportRewritesALoadedRecordWithOnlyTheEditorsKeys) {
         "custom_sql": "SELECT * FROM punches", "limit": 0,
         "field_mapping": {"emp": "UserId", "source": "'HRMS'", "blank": ""},
         "interval_time": 0, "last_run_filters": {"id": "41", "logDate": "2024-03-01T08:00:00"},
-        "use_dynamic_table": false, "table_pattern": "att_{YYYYMM}", "target_month": "2019-07"})")
+        "use_dynamic_table": false, "table_pattern": "att_{YYYYMM}", "target_month": "2019-07",
+        "status_handling": {}, "idempotency_header": ""})")
                                                  .dump());
 }
 
