@@ -20,6 +20,12 @@ CREATE TABLE IF NOT EXISTS delivered (
   source_id INTEGER NOT NULL, fingerprint BLOB NOT NULL, cursor TEXT NOT NULL, position REAL,
   delivered_at INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS delivered_by_fingerprint ON delivered (source_id, fingerprint);
+CREATE TABLE IF NOT EXISTS rejected (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, config_id TEXT NOT NULL, source TEXT NOT NULL, fingerprint TEXT NOT NULL,
+  cursor_column TEXT NOT NULL, cursor TEXT NOT NULL, position REAL, key_columns TEXT NOT NULL,
+  body BLOB NOT NULL, url TEXT NOT NULL, status INTEGER NOT NULL, answer BLOB NOT NULL,
+  rejected_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS rejected_by_config ON rejected (config_id, source, fingerprint);
 )";
 
 // Busy readers (a preview) hold a write back this long at most.
@@ -75,6 +81,15 @@ public:
     }
 
     long long number(int column) const { return sqlite3_column_int64(statement_, column); }
+    std::optional<double> optional_number(int column) const {
+        if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
+        return sqlite3_column_double(statement_, column);
+    }
+    std::string bytes(int column) const {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+        return data != nullptr ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
+                               : std::string();
+    }
     std::string text(int column) const {
         const auto* text = sqlite3_column_text(statement_, column);
         return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
@@ -184,31 +199,46 @@ void DeliveryLedger::begin_history(const std::string& config_id, const std::stri
 std::map<std::string, long long> DeliveryLedger::delivered_counts(const std::string& config_id,
                                                                   const std::string& source,
                                                                   const std::vector<std::string>& fingerprints) {
+    // Rows set aside count as handled: read again, they are neither sent nor set aside twice.
     std::map<std::string, long long> counts;
+    Statement aside(db_, "SELECT COUNT(*) FROM rejected WHERE config_id = ? AND source = ? AND fingerprint = ?");
+    for (const std::string& fingerprint : fingerprints) {
+        aside.bind(1, config_id).bind(2, source).bind(3, fingerprint);
+        if (aside.step() && aside.number(0) > 0) counts[fingerprint] = aside.number(0);
+        aside.reset();
+    }
     const auto id = source_id(config_id, source);
     if (!id) return counts;
     Statement count(db_, "SELECT COUNT(*) FROM delivered WHERE source_id = ? AND fingerprint = ?");
     for (const std::string& fingerprint : fingerprints) {
         count.bind(1, *id).bind_blob(2, fingerprint_bytes(fingerprint));
-        if (count.step() && count.number(0) > 0) counts[fingerprint] = count.number(0);
+        if (count.step() && count.number(0) > 0) counts[fingerprint] += count.number(0);
         count.reset();
     }
     return counts;
 }
 
+namespace {
+
+// The source's id, its history begun at `cursor` when the ledger did not know it; inside a transaction.
+long long known_source(sqlite3* db, std::optional<long long> id, const std::string& config_id,
+                       const std::string& source, const std::string& cursor, std::time_t now) {
+    if (id) return *id;
+    // A source first met while delivering begins where its first row lies.
+    Statement insert(db, "INSERT INTO sources (config_id, source, since, started_at) VALUES (?, ?, ?, ?)");
+    insert.bind(1, config_id).bind(2, source).bind(3, cursor).bind(4, static_cast<long long>(now));
+    insert.step();
+    return sqlite3_last_insert_rowid(db);
+}
+
+}  // namespace
+
 void DeliveryLedger::record(const std::string& config_id, const std::string& source,
                             const std::vector<LedgerEntry>& entries, std::time_t now) {
     if (entries.empty()) return;
     Transaction transaction(db_);
-    auto id = source_id(config_id, source);
-    if (!id) {
-        // A source first met while delivering begins where its first row lies.
-        Statement insert(db_, "INSERT INTO sources (config_id, source, since, started_at) VALUES (?, ?, ?, ?)");
-        insert.bind(1, config_id).bind(2, source).bind(3, entries.front().cursor).bind(4, static_cast<long long>(now));
-        insert.step();
-        id = sqlite3_last_insert_rowid(db_);
-    }
-    insert_entries(db_, *id, entries, now);
+    const long long id = known_source(db_, source_id(config_id, source), config_id, source, entries.front().cursor, now);
+    insert_entries(db_, id, entries, now);
     transaction.commit();
 }
 
@@ -240,6 +270,104 @@ long long DeliveryLedger::entry_count(const std::string& config_id, const std::s
     Statement count(db_, "SELECT COUNT(*) FROM delivered WHERE source_id = ?");
     count.bind(1, *id);
     return count.step() ? count.number(0) : 0;
+}
+
+
+long long DeliveryLedger::set_aside(const RejectedRow& row) {
+    Transaction transaction(db_);
+    Statement find(db_, "SELECT id FROM rejected WHERE config_id = ? AND source = ? AND fingerprint = ? AND body = ?");
+    find.bind(1, row.config_id).bind(2, row.source).bind(3, row.fingerprint).bind_blob(4, row.body);
+    if (find.step()) {
+        const long long id = find.number(0);
+        refused_again(id, row.status, row.answer, row.rejected_at);
+        transaction.commit();
+        return id;
+    }
+    Statement insert(db_,
+                     "INSERT INTO rejected (config_id, source, fingerprint, cursor_column, cursor, position, "
+                     "key_columns, body, url, status, answer, rejected_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.bind(1, row.config_id)
+        .bind(2, row.source)
+        .bind(3, row.fingerprint)
+        .bind(4, row.cursor_column)
+        .bind(5, row.cursor)
+        .bind(6, row.position)
+        .bind(7, row.key_columns)
+        .bind_blob(8, row.body)
+        .bind(9, row.url)
+        .bind(10, static_cast<long long>(row.status))
+        .bind_blob(11, row.answer)
+        .bind(12, static_cast<long long>(row.rejected_at));
+    insert.step();
+    const long long id = sqlite3_last_insert_rowid(db_);
+    transaction.commit();
+    return id;
+}
+
+std::vector<RejectedRow> DeliveryLedger::rejected_rows(const std::string& config_id) {
+    Statement select(db_,
+                     "SELECT id, source, fingerprint, cursor_column, cursor, position, key_columns, body, url, status, "
+                     "answer, rejected_at FROM rejected WHERE config_id = ? ORDER BY id");
+    select.bind(1, config_id);
+    std::vector<RejectedRow> rows;
+    while (select.step()) {
+        RejectedRow row;
+        row.id = select.number(0);
+        row.config_id = config_id;
+        row.source = select.text(1);
+        row.fingerprint = select.text(2);
+        row.cursor_column = select.text(3);
+        row.cursor = select.text(4);
+        row.position = select.optional_number(5);
+        row.key_columns = select.text(6);
+        row.body = select.bytes(7);
+        row.url = select.text(8);
+        row.status = static_cast<long>(select.number(9));
+        row.answer = select.bytes(10);
+        row.rejected_at = static_cast<std::time_t>(select.number(11));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+long long DeliveryLedger::rejected_count(const std::string& config_id) {
+    Statement count(db_, "SELECT COUNT(*) FROM rejected WHERE config_id = ?");
+    count.bind(1, config_id);
+    return count.step() ? count.number(0) : 0;
+}
+
+void DeliveryLedger::refused_again(long long id, long status, const std::string& answer, std::time_t now) {
+    Statement update(db_, "UPDATE rejected SET status = ?, answer = ?, rejected_at = ? WHERE id = ?");
+    update.bind(1, static_cast<long long>(status)).bind_blob(2, answer).bind(3, static_cast<long long>(now)).bind(4, id);
+    update.step();
+}
+
+long long DeliveryLedger::remove_rejected(const std::string& config_id, const std::vector<long long>& ids) {
+    Transaction transaction(db_);
+    Statement remove(db_, "DELETE FROM rejected WHERE config_id = ? AND id = ?");
+    long long removed = 0;
+    for (const long long id : ids) {
+        remove.bind(1, config_id).bind(2, id);
+        remove.step();
+        removed += sqlite3_changes(db_);
+        remove.reset();
+    }
+    transaction.commit();
+    return removed;
+}
+
+void DeliveryLedger::deliver_rejected(const RejectedRow& row, std::time_t now) {
+    Transaction transaction(db_);
+    // Without a cursor the configuration keeps no history to record it in.
+    if (!row.cursor_column.empty()) {
+        const long long source =
+            known_source(db_, source_id(row.config_id, row.source), row.config_id, row.source, row.cursor, now);
+        insert_entries(db_, source, {LedgerEntry{row.fingerprint, row.cursor, row.position}}, now);
+    }
+    Statement remove(db_, "DELETE FROM rejected WHERE id = ?");
+    remove.bind(1, row.id);
+    remove.step();
+    transaction.commit();
 }
 
 }  // namespace mlv::config

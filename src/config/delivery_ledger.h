@@ -4,6 +4,8 @@
 // An SQLite file in WAL mode, readable by its owner only. Each source's history
 // begins at the watermark that its first use found ("since"): rows below it were
 // delivered before the ledger knew the source and are never read again.
+// It also keeps the rows a service refused (a "rejected" status of the configuration's
+// status_handling) until a retry delivers them or an administrator discards them.
 
 #include <ctime>
 #include <filesystem>
@@ -24,6 +26,24 @@ struct LedgerEntry {
     // Where the cursor value lies on a number line (numbers, dates and date-times),
     // for pruning; nothing for texts and bytes.
     std::optional<double> position;
+};
+
+// A row a service refused, as it was sent. Holds no secret: a retry sends the body with
+// the configuration's URL, method and headers as they are then.
+struct RejectedRow {
+    long long id = 0;  // given by the ledger; the administrator names rows by it
+    std::string config_id;
+    std::string source;
+    std::string fingerprint;
+    std::string cursor_column;  // empty when the configuration has no cursor
+    std::string cursor;         // the row's cursor value as a watermark is written
+    std::optional<double> position;
+    std::string key_columns;  // "name=value, ..." of the row's first columns besides the cursor
+    std::string body;         // exactly as sent
+    std::string url;          // masked, for the list
+    long status = 0;
+    std::string answer;  // the answer's first 4 KB
+    std::time_t rejected_at = 0;
 };
 
 class DeliveryLedger {
@@ -57,6 +77,19 @@ public:
                     const std::string& kept_cursor, std::time_t old_before);
 
     long long entry_count(const std::string& config_id, const std::string& source);
+
+    // Sets a refused row aside. The same row refused again (same fingerprint and body)
+    // keeps its place and takes the new status, answer and time. Returns its id.
+    long long set_aside(const RejectedRow& row);
+    // A configuration's refused rows, in the order they were first refused.
+    std::vector<RejectedRow> rejected_rows(const std::string& config_id);
+    long long rejected_count(const std::string& config_id);
+    // Records a new refusal of a row set aside.
+    void refused_again(long long id, long status, const std::string& answer, std::time_t now);
+    // Removes rows set aside by id, only the configuration's own; returns how many went.
+    long long remove_rejected(const std::string& config_id, const std::vector<long long>& ids);
+    // A row set aside that a retry delivered: recorded as delivered and removed, in one transaction.
+    void deliver_rejected(const RejectedRow& row, std::time_t now);
 
 private:
     std::optional<long long> source_id(const std::string& config_id, const std::string& source);

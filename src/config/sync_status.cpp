@@ -34,6 +34,7 @@ const Field fields[] = {
     {"rows_waiting", &E::rows_waiting},
     {"rows_already_delivered", &E::rows_already_delivered},
     {"rows_future_dated", &E::rows_future_dated},
+    {"rows_rejected", &E::rows_rejected},
 };
 
 template <class... Handlers>

@@ -36,6 +36,7 @@ struct SyncStatusEntry {
     std::optional<long long> rows_waiting;  // unknown while the rows could not be read
     long long rows_already_delivered = 0;   // fetched by the last run but skipped: the ledger knew them
     long long rows_future_dated = 0;        // fetched by the last run with a cursor date beyond the tolerance
+    long long rows_rejected = 0;            // refused by the service and set aside, awaiting a retry or discard
 };
 
 // The entry a stored record holds; absent keys and keys of the wrong type take the

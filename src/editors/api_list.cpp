@@ -42,13 +42,15 @@ QString last_run_text(const config::SyncStatusEntry& entry, QDate today) {
                          : QStringLiteral("❌ ") + when + QStringLiteral(", failing since ") + since;
 }
 
-// What the last run fetched but did not send: " (3 already delivered, 1 future-dated)".
+// What the last run fetched but did not send, and the rows set aside: " (3 already delivered, 1 future-dated,
+// 2 rejected)".
 QString skipped_text(const config::SyncStatusEntry& entry) {
     QStringList parts;
     if (entry.rows_already_delivered > 0)
         parts << QString::number(entry.rows_already_delivered) + QStringLiteral(" already delivered");
     if (entry.rows_future_dated > 0)
         parts << QString::number(entry.rows_future_dated) + QStringLiteral(" future-dated");
+    if (entry.rows_rejected > 0) parts << QString::number(entry.rows_rejected) + QStringLiteral(" rejected");
     return parts.isEmpty() ? QString() : QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + u')';
 }
 

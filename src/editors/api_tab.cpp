@@ -108,10 +108,11 @@ ApiTab::ApiTab(Dialogs& dialogs, SaveConfigs on_save, QWidget* parent, Today tod
     edit_button_ = new QPushButton(QStringLiteral("Edit Selected"));
     remove_button_ = new QPushButton(QStringLiteral("Remove Selected"));
     save_button_ = new QPushButton(QStringLiteral("Save All Configurations"));
+    rejected_button_ = new QPushButton(QStringLiteral("Rejected rows"));
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, frame_margin, 0, frame_margin);
     buttons->setSpacing(button_gap);
-    for (QPushButton* button : {add_button_, edit_button_, remove_button_, save_button_}) {
+    for (QPushButton* button : {add_button_, edit_button_, remove_button_, save_button_, rejected_button_}) {
         buttons->addWidget(button);
     }
     buttons->addStretch();
@@ -125,6 +126,7 @@ ApiTab::ApiTab(Dialogs& dialogs, SaveConfigs on_save, QWidget* parent, Today tod
     connect(edit_button_, &QPushButton::clicked, this, [this] { edit_config(); });
     connect(remove_button_, &QPushButton::clicked, this, [this] { remove_config(); });
     connect(save_button_, &QPushButton::clicked, this, [this] { _save(); });
+    connect(rejected_button_, &QPushButton::clicked, this, [this] { show_rejected_rows(); });
 
     // The syncing process, here or elsewhere, replaces sync_status.json after each
     // configuration; a replacement changes the folder.
@@ -189,6 +191,20 @@ void ApiTab::edit_config() {
         return;
     }
     edit_window(&configs_[*index]);
+}
+
+void ApiTab::show_rejected_rows() {
+    const auto id = topmost_selected_id();
+    if (!id) {
+        dialogs_.warning(this, QStringLiteral("Rejected rows"), QStringLiteral("Please select a configuration."));
+        return;
+    }
+    const auto index = _find_index_by_id(*id);
+    if (!index) {
+        dialogs_.error(this, QStringLiteral("Error"), QStringLiteral("Selected config not found."));
+        return;
+    }
+    if (open_rejected_rows_) open_rejected_rows_(configs_[*index]);
 }
 
 void ApiTab::remove_config() {

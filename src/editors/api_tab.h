@@ -40,6 +40,9 @@ public:
     void reload_status();
     // Offers "Preview" in the edit windows opened from now on.
     void set_preview(PreviewConfig preview) { preview_ = std::move(preview); }
+    // Opens the rows a service refused of a stored configuration.
+    using OpenRejectedRows = std::function<void(const config::Json&)>;
+    void set_rejected_rows(OpenRejectedRows open) { open_rejected_rows_ = std::move(open); }
     // The list itself, _id keys included.
     const config::Json& export_config() const { return configs_; }
 
@@ -53,6 +56,7 @@ public:
     void add_config();
     void edit_config();
     void remove_config();
+    void show_rejected_rows();
     // Opens a window for `record`, or for a new configuration when there is none.
     EditWindow* edit_window(const config::Json* record);
 
@@ -61,6 +65,7 @@ public:
     QPushButton* edit_button() const { return edit_button_; }
     QPushButton* remove_button() const { return remove_button_; }
     QPushButton* save_button() const { return save_button_; }
+    QPushButton* rejected_button() const { return rejected_button_; }
 
 private:
     void _apply(EditWindow& window);
@@ -72,6 +77,7 @@ private:
     SaveConfigs on_save_;
     Today today_;
     PreviewConfig preview_;
+    OpenRejectedRows open_rejected_rows_;
     config::Json configs_ = config::Json::array();
     config::Json status_ = config::Json::object();
     QFileSystemWatcher* folder_watch_;
@@ -80,6 +86,7 @@ private:
     QPushButton* edit_button_;
     QPushButton* remove_button_;
     QPushButton* save_button_;
+    QPushButton* rejected_button_;
 };
 
 }  // namespace mlv::editors

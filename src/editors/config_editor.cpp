@@ -138,6 +138,7 @@ ConfigEditor::ConfigEditor(Dialogs& dialogs, const Today& today, QWidget* parent
     column->addWidget(form_.mapping_error);
     column->addWidget(form_.last_run, 1);
     column->addWidget(form_.last_run_error);
+    column->addWidget(build_answers_group());
     column->addWidget(build_additional_group());
     setWidget(inner);
 
@@ -283,6 +284,36 @@ QWidget* ConfigEditor::build_additional_group() {
     return group;
 }
 
+// How the service's answers count for the rows: status_handling and the idempotency key.
+QWidget* ConfigEditor::build_answers_group() {
+    auto* group = new QGroupBox(QStringLiteral("Service Answers"));
+    auto* column = new QVBoxLayout(group);
+    form_.status_handling = new KeyValueTable(
+        dialogs_, {.title = QStringLiteral("Status Handling (HTTP status → delivered or rejected)"),
+                   .key_heading = QStringLiteral("HTTP Status"),
+                   .value_heading = QStringLiteral("Meaning"),
+                   .key_width = 120,
+                   .value_width = 200,
+                   .rows = 4,
+                   .key_label = QStringLiteral("HTTP Status:"),
+                   .value_label = QStringLiteral("delivered or rejected:"),
+                   .missing_key = {QStringLiteral("Status Handling"), QStringLiteral("HTTP Status is required.")},
+                   .empty_key_cell = DialogText{QStringLiteral("Validation"),
+                                                QStringLiteral("HTTP Status cannot be empty.")}});
+    column->addWidget(form_.status_handling);
+    auto* header_row = new QHBoxLayout;
+    header_row->addWidget(new QLabel(QStringLiteral("Idempotency Header:")));
+    form_.idempotency_header = new QLineEdit;
+    form_.idempotency_header->setPlaceholderText(QStringLiteral("e.g. Idempotency-Key"));
+    set_width_chars(*form_.idempotency_header, 30);
+    header_row->addWidget(form_.idempotency_header);
+    header_row->addStretch(1);
+    column->addLayout(header_row);
+    form_.answers_error = message_line();
+    column->addWidget(form_.answers_error);
+    return group;
+}
+
 QLabel* ConfigEditor::message_line() {
     auto* line = new QLabel;
     line->setTextFormat(Qt::PlainText);
@@ -328,6 +359,10 @@ void ConfigEditor::load(const config::Json& record) {
     const auto recorded = record.find("last_run_delivered");
     recorded_cursor_ = recorded != record.end() && recorded->is_object() ? *recorded : config::Json::object();
     show_lookback_unit();
+    const auto handling = record.is_object() ? record.find("status_handling") : record.end();
+    form_.status_handling->set_rows(handling != record.end() && handling->is_object() ? object_rows(*handling)
+                                                                                       : KeyValueRows());
+    form_.idempotency_header->setText(to_qstring(config::text_field(record, "idempotency_header")));
     _toggle_dynamic_table();
 }
 
@@ -354,6 +389,9 @@ config::Json ConfigEditor::export_config() const {
     record["target_month"] = to_std(form_.target_month->text());
     if (const long long lookback = whole_number_or(*form_.lookback, 0, "Look back"); lookback != 0)
         record["lookback"] = lookback;
+    if (const config::Json handling = status_handling(); !handling.empty()) record["status_handling"] = handling;
+    if (const QString header = form_.idempotency_header->text().trimmed(); !header.isEmpty())
+        record["idempotency_header"] = to_std(header);
     return record;
 }
 
@@ -369,6 +407,7 @@ void ConfigEditor::show_lookback_unit() {
         kind = config::text_field(recorded_cursor_, "kind");
     form_.lookback_unit->setText(look_back_unit(kind, to_std(watermark)));
 }
+config::Json ConfigEditor::status_handling() const { return rows_object(form_.status_handling->rows(), true); }
 
 void ConfigEditor::_toggle_dynamic_table() {
     const bool dynamic = form_.use_dynamic_table->isChecked();

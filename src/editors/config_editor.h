@@ -50,6 +50,9 @@ public:
         QLineEdit* interval_time;
         QLineEdit* lookback;
         QLabel* lookback_unit;
+        KeyValueTable* status_handling;
+        QLineEdit* idempotency_header;
+        QLabel* answers_error;
         QLabel* url_error;
         QLabel* timeout_error;
         QLabel* table_sql_error;
@@ -67,13 +70,16 @@ public:
     // Keys of the form that an export leaves out while their field is empty, so that a
     // record stays as an installation that does not know them reads it; a stored one
     // is then cleared, not carried along.
-    static constexpr std::array<std::string_view, 2> optional_keys{"lookback", "auth"};
+    static constexpr std::array<std::string_view, 4> optional_keys{"lookback", "auth", "status_handling",
+                                                                      "idempotency_header"};
 
     // A new ApiConfig with exactly the form's keys. Throws std::invalid_argument when
     // Timeout, Limit, Interval Time or Look back is neither empty nor a whole number.
     config::Json export_config() const;
     // The Last Run Filters rows as export_config gives them.
     config::Json last_run_filters() const;
+    // The Status Handling rows as export_config gives them.
+    config::Json status_handling() const;
 
     // Runs every check, shows the messages in the red lines, true when all passed.
     bool validate();
@@ -92,6 +98,7 @@ private:
     QWidget* build_api_group();
     QWidget* build_db_group();
     QWidget* build_additional_group();
+    QWidget* build_answers_group();
     QLabel* message_line();
     QLineEdit* number_entry();
     QString batch_mode() const;

@@ -11,6 +11,7 @@
 
 #include "editors/auth_section.h"
 #include "editors/config_editor.h"
+#include "engine/delivery/status_handling.h"
 #include "editors/form_text.h"
 #include "editors/key_value_table.h"
 #include "editors/safe_select.h"
@@ -41,7 +42,7 @@ std::optional<long long> entry_number(const QLineEdit& entry, long long empty_va
 bool ConfigEditor::validate() {
     bool passed = true;
     for (QLabel* line : {form_.url_error, form_.timeout_error, form_.table_sql_error, form_.interval_error,
-                         form_.mapping_error, form_.last_run_error}) {
+                         form_.mapping_error, form_.last_run_error, form_.answers_error}) {
         line->clear();
     }
     const auto fail = [&passed](QLabel* line, const QString& message) {
@@ -99,6 +100,12 @@ bool ConfigEditor::validate() {
     }
 
     if (!form_.auth->validate(form_.headers->toPlainText())) passed = false;
+    if (const auto error = engine::status_handling_error(status_handling())) {
+        fail(form_.answers_error, to_qstring(*error));
+    } else if (const auto header_error = engine::idempotency_header_error(
+                   to_std(form_.idempotency_header->text().trimmed()), to_std(form_.headers->toPlainText()))) {
+        fail(form_.answers_error, to_qstring(*header_error));
+    }
 
     if (form_.mapping->table()->topLevelItemCount() == 0) {
         fail(form_.mapping_error, QStringLiteral("Warning: No field mappings defined."));

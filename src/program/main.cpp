@@ -8,6 +8,7 @@
 #include "background/check_mode.h"
 #include "background/once_mode.h"
 #include "background/preview_mode.h"
+#include "background/rejected_mode.h"
 #include "background/service_mode.h"
 #include "config/config_dir.h"
 #include "config/json_file.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     }
     if (const auto preview = preview_switch(argc, argv)) return mlv::background::run_preview_mode(*preview);
     if (const auto check = check_switch(argc, argv)) return mlv::background::run_check_mode(*check);
+    if (const auto done = mlv::background::run_rejected_command(argc, argv)) return *done;
     const HeadlessStart* start = chosen_start(argc, argv);
     if (start == nullptr) return mlv::program::start_window(argv[0]);
     try {

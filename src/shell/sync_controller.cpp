@@ -1,5 +1,6 @@
 #include "shell/sync_controller.h"
 
+#include <ctime>
 #include <exception>
 #include <iostream>
 
@@ -8,12 +9,16 @@
 #include "config/config_dir.h"
 #include "config/installation.h"
 #include "config/protection.h"
+#include "config/record_fields.h"
 #include "config/records.h"
 #include "config/stored_file_damage.h"
 #include "editors/api_tab.h"
 #include "editors/db_details_tab.h"
 #include "engine/source/source_choice.h"
+#include "engine/delivery/delivery_limits.h"
 #include "engine/sync/preview.h"
+#include "engine/sync/rejected_rows.h"
+#include "shell/rejected_rows_dialog.h"
 #include "shell/ui_thread.h"
 
 namespace mlv::shell {
@@ -41,6 +46,7 @@ SyncController::SyncController(editors::DatabaseDetailsTab& db_tab, editors::Api
         alerts_.listen_to_admin_notices();
     }
     api_tab_.set_preview([this](const config::Json& api_conf) { return _preview(api_conf); });
+    api_tab_.set_rejected_rows([this](const config::Json& api_conf) { _show_rejected_rows(api_conf); });
     // Stored files found damaged from now on are also said in the status pane.
     config::set_damage_listener([this](const std::string& message) { enqueue_status(message); });
     _load_configs();
@@ -162,6 +168,51 @@ std::string SyncController::_preview(const config::Json& api_conf) {
     mlvutil::encrypt_dict(db_conf);
     return engine::preview_text(
         engine::preview_configuration(db_conf, api_conf, config::read_installation_settings(), engine::local_today()));
+}
+
+void SyncController::_show_rejected_rows(const config::Json& api_conf) {
+    // Runs `work` on a sync thread; its line reaches `done` on the UI thread, and the
+    // list's count the run status.
+    const auto off_ui = [this](const config::Json& conf, std::function<std::string()> work,
+                               RejectedRowsActions::Done done) {
+        sync_threads_.start([this, conf, work = std::move(work), done = std::move(done)] {
+            std::string outcome;
+            try {
+                outcome = work();
+            } catch (const std::exception& error) {
+                outcome = error.what();
+            }
+            try {
+                if (const auto count = engine::rejected_count(conf))
+                    status_recorder_.set_rows_rejected(config::value_text(conf.at("_id")), *count);
+            } catch (const std::exception& error) {
+                enqueue_status(std::string("Run status not saved: ") + error.what());
+            }
+            QMetaObject::invokeMethod(
+                this, [done, outcome] { done(QString::fromStdString(outcome)); }, Qt::QueuedConnection);
+        });
+    };
+    RejectedRowsActions actions;
+    actions.refusal = syncs() ? QString() : QString::fromStdString(refusal());
+    actions.retry = [this, off_ui](const config::Json& conf, RejectedRowsActions::Done done) {
+        off_ui(
+            conf,
+            [this, conf] {
+                const auto outcome = engine::retry_rejected(
+                    conf, engine_, engine::delivery_limits(config::read_installation_settings()), std::time(nullptr));
+                return std::to_string(outcome.delivered) + " delivered, " + std::to_string(outcome.rejected) +
+                       " rejected again.";
+            },
+            std::move(done));
+    };
+    actions.discard = [off_ui](const config::Json& conf, std::vector<long long> ids, RejectedRowsActions::Done done) {
+        off_ui(
+            conf, [conf, ids] { return std::to_string(engine::discard_rejected(conf, ids)) + " discarded."; },
+            std::move(done));
+    };
+    auto* dialog = new RejectedRowsDialog(api_conf, std::move(actions), &api_tab_);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
 }
 
 }  // namespace mlv::shell

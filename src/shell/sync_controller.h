@@ -83,6 +83,8 @@ private:
     void _announce_run_status(const std::string& title, const std::string& message);
     // What a configuration as the editor holds it would send, with the database tab's settings.
     std::string _preview(const config::Json& api_conf);
+    // The "Rejected rows" dialog of a stored configuration; its work runs on a sync thread.
+    void _show_rejected_rows(const config::Json& api_conf);
 
     editors::DatabaseDetailsTab& db_tab_;
     editors::ApiTab& api_tab_;

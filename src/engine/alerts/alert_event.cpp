@@ -16,6 +16,7 @@ const AlertKindInfo kinds[] = {
     {"started", Level::information, 1, false},
     {"stopped", Level::information, 2, false},
     {"test", Level::information, 900, true},
+    {"rows rejected", Level::warning, 102, true},
 };
 
 constexpr const char* subject_prefix = "Marlevo Sync: ";
@@ -51,6 +52,7 @@ std::string alert_body(const AlertEvent& event) {
     if (!event.last_error.empty()) line("Last error", event.last_error);
     if (event.kind == AlertKind::stalled)
         line("Rows waiting", event.rows_waiting ? std::to_string(*event.rows_waiting) : "unknown (not readable)");
+    if (event.rows_rejected) line("Rows rejected", std::to_string(*event.rows_rejected));
     line("Time", local_minute(event.when) + " (" + config::utc_stamp(event.when) + ")");
     return body;
 }
@@ -65,6 +67,7 @@ config::Json alert_json(const AlertEvent& event) {
         {"since", optional_stamp(event.since)},
         {"last_error", event.last_error},
         {"rows_waiting", event.rows_waiting ? config::Json(*event.rows_waiting) : config::Json()},
+        {"rows_rejected", event.rows_rejected ? config::Json(*event.rows_rejected) : config::Json()},
         {"message", event.message},
         {"time", config::utc_stamp(event.when)},
         {"text", alert_subject(event) + " - " + without_controls(event.message)},

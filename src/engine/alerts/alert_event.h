@@ -11,7 +11,16 @@
 
 namespace mlv::engine {
 
-enum class AlertKind { stalled, recovered, damaged_file, failed_save, background_started, background_stopped, test };
+enum class AlertKind {
+    stalled,
+    recovered,
+    damaged_file,
+    failed_save,
+    background_started,
+    background_stopped,
+    test,
+    rows_rejected,
+};
 
 struct AlertEvent {
     AlertKind kind = AlertKind::test;
@@ -21,6 +30,7 @@ struct AlertEvent {
     std::optional<config::Clock::time_point> since;  // first failure of a stall
     std::string last_error;
     std::optional<long long> rows_waiting;  // unknown when the rows could not be read
+    std::optional<long long> rows_rejected;  // refused by the service in one run
 };
 
 // Fixed per kind; the event ids stay as they are once released (Windows filters by them).

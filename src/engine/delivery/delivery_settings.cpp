@@ -53,6 +53,10 @@ DeliverySettings read_delivery_settings(const Json& api_conf) {
     settings.headers = _parse_headers(stored.headers);
     apply_content_type(settings.headers, settings.content_type);
     settings.verify_ssl = stored.verify_ssl;
+    settings.status_handling = read_status_handling(api_conf);
+    settings.idempotency_header = trimmed(config::text_field(api_conf, "idempotency_header"));
+    if (const auto error = idempotency_header_error(settings.idempotency_header, stored.headers))
+        throw std::runtime_error("Invalid " + *error);
     return settings;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/delivery/delivery_limits.h"
 #include "engine/delivery/headers.h"
 #include "engine/delivery/http_session.h"
+#include "engine/delivery/status_handling.h"
 
 namespace mlv::engine {
 
@@ -19,13 +20,16 @@ struct DeliverySettings {
     std::string array_field;  // trimmed
     Headers headers;          // parsed, with the Content-Type rule applied
     bool verify_ssl = true;
+    StatusHandling status_handling;
+    std::string idempotency_header;  // trimmed; empty: no key is sent
 };
 
 // `url` exactly as stored (empty when absent), for the error line.
 std::string stored_url(const config::Json& api_conf);
 
 // Throws std::runtime_error when `timeout` is not a whole number greater than 0, or when
-// `method` or `content_type` holds a control character.
+// `method` or `content_type` holds a control character, or when `status_handling` or
+// `idempotency_header` cannot be used.
 DeliverySettings read_delivery_settings(const config::Json& api_conf);
 
 // The session of a delivery: its settings within the installation's limits.

@@ -92,12 +92,25 @@ HttpSession::HttpSession(SessionOptions options)
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
 }
 
-HttpResponse HttpSession::send(std::string_view body) {
+HttpResponse HttpSession::send(std::string_view body, const Headers& extra) {
+    CurlList own_headers;
+    CurlList other_headers;
+    if (!extra.empty()) {
+        Headers headers = options_.headers;
+        headers.insert(headers.end(), extra.begin(), extra.end());
+        own_headers = header_list(headers, true);
+        Headers for_others = extra;
+        for (const auto& header : options_.headers)
+            if (named_in(header.first, headers_for_any_origin)) for_others.push_back(header);
+        other_headers = header_list(for_others, true);
+    }
+    curl_slist* const for_origin = extra.empty() ? all_headers_.get() : own_headers.get();
+    curl_slist* const for_other = extra.empty() ? headers_for_other_origins_.get() : other_headers.get();
     std::string target = options_.url;
     UrlOrigin current = origin_;
     send_started_ = std::chrono::steady_clock::now();
     for (int redirects = 0;; ++redirects) {
-        perform(target, current == origin_ ? all_headers_.get() : headers_for_other_origins_.get(), body);
+        perform(target, current == origin_ ? for_origin : for_other, body);
         const char* location = nullptr;
         curl_easy_getinfo(handle_.get(), CURLINFO_REDIRECT_URL, &location);
         const bool redirected = std::find(redirect_statuses.begin(), redirect_statuses.end(), response_.status) !=

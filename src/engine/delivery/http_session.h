@@ -44,8 +44,9 @@ public:
     // the configured headers go only to the configured origin (another origin gets
     // Content-Type alone). Throws DeliveryAbandoned for an answer body larger than
     // answer_max_bytes or a send that outlasts deadline_seconds, std::runtime_error for
-    // a transport failure, a time-out or a refused redirect.
-    HttpResponse send(std::string_view body);
+    // a transport failure, a time-out or a refused redirect. `extra` headers go with this
+    // send only, to every origin (they are not secrets).
+    HttpResponse send(std::string_view body, const Headers& extra = {});
 
     // Headers for the sends that follow, under the same origin rule.
     void set_headers(Headers headers);

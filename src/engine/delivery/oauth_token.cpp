@@ -205,13 +205,13 @@ Headers BearerAuthorization::with_token(Headers headers) {
     return headers;
 }
 
-HttpResponse BearerAuthorization::send(HttpSession& session, std::string_view body) {
-    HttpResponse response = session.send(body);
+HttpResponse BearerAuthorization::send(HttpSession& session, std::string_view body, const Headers& extra) {
+    HttpResponse response = session.send(body, extra);
     if (!oauth_ || response.status != 401) return response;
     Headers headers = delivery_.headers;
     headers.emplace_back("Authorization", "Bearer " + bearer_token(*oauth_, delivery_, true));
     session.set_headers(std::move(headers));
-    return session.send(body);
+    return session.send(body, extra);
 }
 
 }  // namespace mlv::engine

@@ -59,9 +59,9 @@ public:
     // `headers` with "Authorization: Bearer ..." added (a token fetched when none is kept).
     Headers with_token(Headers headers);
 
-    // Sends through `session` (made with with_token's headers); a 401 renews the token and
-    // sends once more, and that answer stands.
-    HttpResponse send(HttpSession& session, std::string_view body);
+    // Sends through `session` (made with with_token's headers), with `extra` headers for
+    // this send only; a 401 renews the token and sends once more, and that answer stands.
+    HttpResponse send(HttpSession& session, std::string_view body, const Headers& extra = {});
 
 private:
     std::optional<OAuthSettings> oauth_;

@@ -11,6 +11,8 @@
 #include "engine/delivery/delivery_limits.h"
 #include "engine/delivery/headers.h"
 #include "engine/delivery/payloads.h"
+#include "engine/delivery/row_refusals.h"
+#include "engine/delivery/status_handling.h"
 #include "engine/logger.h"
 
 namespace mlv::engine {
@@ -33,15 +35,34 @@ struct PlannedRequest {
 };
 
 // The requests _send_to_api would send for the payloads, in order, without sending
-// any. Throws as reading the settings does.
-std::vector<PlannedRequest> planned_requests(const std::vector<Payload>& payloads, const config::Json& api_conf);
+// any; with the fingerprints, the idempotency header too. Throws as reading the settings does.
+std::vector<PlannedRequest> planned_requests(const std::vector<Payload>& payloads, const config::Json& api_conf,
+                                             const std::vector<std::string>& fingerprints = {});
 
 // Told after each accepted request which payloads it carried: `count` of them from
 // `first`. May throw; the failure then stops the sending as a failed request would.
 using AcceptedPayloads = std::function<void(std::size_t first, std::size_t count)>;
 
+// A status that status_handling calls "delivered" counts as a 2xx; one it calls
+// "rejected" hands the payload to `rows.rejected` and sending goes on (an array is
+// halved down to the refused rows first).
 bool _send_to_api(const std::vector<Payload>& payloads, const config::Json& api_conf, Logger& logger,
                   const std::atomic<bool>& stop, const DeliveryLimits& limits = {},
-                  const AcceptedPayloads& accepted = {});
+                  const AcceptedPayloads& accepted = {}, const DeliveryRows& rows = {});
+
+// A body sent before, with the fingerprint of its row.
+struct StoredRequest {
+    std::string body;
+    std::string fingerprint;
+};
+
+// Told, in order, what the service made of each stored request: delivered or rejected.
+using AnswerVerdict = std::function<void(std::size_t index, Verdict verdict, const RowRefusal& answer)>;
+
+// Sends stored bodies again, one request each in order, with the configuration's
+// settings as they are now and each row's idempotency key. Fails as _send_to_api does at
+// the first answer that is neither delivered nor rejected.
+void _send_again(const std::vector<StoredRequest>& requests, const config::Json& api_conf, Logger& logger,
+                 const DeliveryLimits& limits, const AnswerVerdict& told);
 
 }  // namespace mlv::engine

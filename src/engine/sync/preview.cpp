@@ -12,6 +12,7 @@
 #include "engine/values/text_form.h"
 #include "engine/watermark/cursor_state.h"
 #include "engine/watermark/last_run_filters.h"
+#include "engine/watermark/row_fingerprint.h"
 #include "engine/watermark/table_watermarks.h"
 
 namespace mlv::engine {
@@ -69,7 +70,9 @@ Preview preview_configuration(const config::Json& db_conf, const config::Json& a
     SilentLogger silent;
     std::vector<Payload> payloads = _build_payloads(pending.waiting(), record, silent);
     mask_secret_literals(payloads, record);
-    std::vector<PlannedRequest> requests = planned_requests(payloads, record);
+    std::vector<std::string> fingerprints;
+    for (const Row& row : pending.waiting()) fingerprints.push_back(row_fingerprint(row));
+    std::vector<PlannedRequest> requests = planned_requests(payloads, record, fingerprints);
     preview.request_count = requests.size();
     requests.resize(std::min(preview_request_count, requests.size()));
     for (PlannedRequest& request : requests) {

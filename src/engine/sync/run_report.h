@@ -21,6 +21,8 @@ struct ConfigOutcome {
     std::string watermark;                    // the cursor value after the run; empty when there is none
     std::size_t rows_skipped = 0;             // fetched rows skipped as delivered before
     std::size_t rows_future_dated = 0;        // fetched rows dated beyond the future tolerance
+    std::size_t rows_rejected = 0;            // rows the service refused in this run, set aside
+    std::optional<long long> rows_set_aside{};  // all rows set aside now; unknown when not read
 };
 
 class RunReport {

@@ -56,16 +56,18 @@ void StatusRecorder::finished(const ConfigOutcome& outcome) {
         entry.watermark = outcome.watermark;
         entry.rows_already_delivered = static_cast<long long>(outcome.rows_skipped);
         entry.rows_future_dated = static_cast<long long>(outcome.rows_future_dated);
+        entry.rows_rejected = outcome.rows_set_aside.value_or(entry.rows_rejected);
 
         if (outcome.outcome == Outcome::success) {
             entry.last_success = now;
-            entry.rows_waiting = static_cast<long long>(outcome.rows_waiting.value_or(0) - outcome.rows_sent);
+            entry.rows_waiting =
+                static_cast<long long>(outcome.rows_waiting.value_or(0) - outcome.rows_sent - outcome.rows_rejected);
             if (entry.stalled) {
                 title = "\u2705 Sync recovered";
                 message = named(outcome) + " delivers again; it had failed since " +
                           local_minute(entry.failing_since.value_or(now)) + ".";
                 alert = AlertEvent{AlertKind::recovered, named(outcome), std::string(), now, entry.failing_since,
-                                   std::string(), entry.rows_waiting};
+                                   std::string(), entry.rows_waiting, std::nullopt};
             }
             entry.failing_since.reset();
             entry.stalled = false;
@@ -83,11 +85,17 @@ void StatusRecorder::finished(const ConfigOutcome& outcome) {
                 message = named(outcome) + " has failed since " + local_minute(*entry.failing_since) +
                           " with rows waiting: " + outcome.detail;
                 alert = AlertEvent{AlertKind::stalled, named(outcome), std::string(), now,
-                                   entry.failing_since, outcome.detail, entry.rows_waiting};
+                                   entry.failing_since, outcome.detail, entry.rows_waiting, std::nullopt};
             }
         }
         config::write_sync_status_entry(entry, stored);
         config::save_json(file_, status);
+    }
+    if (alerts_ && outcome.rows_rejected > 0) {
+        const std::string rejected = named(outcome) + " refused " + std::to_string(outcome.rows_rejected) +
+                                     " rows; they are set aside (marlevo-sync --rejected lists them).";
+        alerts_->raise(AlertEvent{AlertKind::rows_rejected, named(outcome), rejected, now, std::nullopt, std::string(),
+                                  std::nullopt, static_cast<long long>(outcome.rows_rejected)});
     }
     if (title.empty()) return;
     if (announce_) announce_(title, message);
@@ -95,6 +103,17 @@ void StatusRecorder::finished(const ConfigOutcome& outcome) {
         alert.message = title + ": " + message;
         alerts_->raise(std::move(alert));
     }
+}
+
+void StatusRecorder::set_rows_rejected(const std::string& id, long long count) {
+    const std::lock_guard lock(mutex_);
+    Json status = config::load_json(file_, Json::object());
+    if (!status.is_object()) status = Json::object();
+    Json& stored = status[id];
+    SyncStatusEntry entry = config::read_sync_status_entry(stored);
+    entry.rows_rejected = count;
+    config::write_sync_status_entry(entry, stored);
+    config::save_json(file_, status);
 }
 
 void StatusRecorder::next_run(std::chrono::seconds wait) {

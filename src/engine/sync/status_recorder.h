@@ -25,8 +25,10 @@ public:
     // std::runtime_error when the file cannot be written.
     void finished(const ConfigOutcome& outcome) override;
     void next_run(std::chrono::seconds wait) override;
+    // After a retry or a discard: how many rows the configuration has set aside now.
+    void set_rows_rejected(const std::string& id, long long count);
 
-    // Stalls and recoveries are raised there too; none by default. Set before the first run.
+    // Stalls, recoveries and rows rejected by a run are raised there too; none by default. Set before the first run.
     void set_alerts(Alerts* alerts) { alerts_ = alerts; }
 
 private:

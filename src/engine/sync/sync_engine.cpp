@@ -21,12 +21,14 @@
 #include "engine/delivery/url_mask.h"
 #include "engine/source/source_choice.h"
 #include "engine/sync/pending_rows.h"
+#include "engine/sync/rejected_rows.h"
 #include "engine/text/blanks.h"
 #include "engine/values/whole_number.h"
 #include "engine/watermark/cursor_position.h"
 #include "engine/watermark/cursor_state.h"
 #include "engine/watermark/delivery_history.h"
 #include "engine/watermark/last_run_filters.h"
+#include "engine/watermark/row_fingerprint.h"
 #include "engine/watermark/table_watermarks.h"
 #include "engine/watermark/watermark_rows.h"
 
@@ -80,6 +82,7 @@ void SyncEngine::Count::add(const Count& other) {
     complete = complete && other.complete;
     skipped += other.skipped;
     future_dated += other.future_dated;
+    rejected += other.rejected;
 }
 
 // A status that cannot be kept never ends a run.
@@ -91,7 +94,7 @@ void SyncEngine::report(const Json& api_conf, Outcome outcome, const std::string
         run_report_->finished(ConfigOutcome{id == api_conf.end() ? std::string() : config::value_text(*id),
                                             masked_url(stored_url(api_conf)), outcome, detail, count.sent,
                                             count.waiting, cursor ? cursor->value : std::string(), count.skipped,
-                                            count.future_dated});
+                                            count.future_dated, count.rejected, rejected_count(api_conf)});
     } catch (const std::exception& e) {
         log(std::string("Run status not saved: ") + e.what());
     }
@@ -391,26 +394,40 @@ bool SyncEngine::_deliver_batch(Json& api_conf, const Json& db_conf, const confi
         payloads = _build_payloads(waiting, api_conf, *this, clock_);
     }
     // Each accepted request is recorded at once: a process killed later repeats at most
-    // the request in flight.
-    std::size_t accepted = 0;
+    // the request in flight. Rows refused are set aside as they come; the watermark
+    // passes both (`handled`).
+    std::size_t handled = 0;
+    std::size_t delivered = 0;
     const auto record = [&](std::size_t first, std::size_t rows) {
         const auto from = waiting.begin() + static_cast<std::ptrdiff_t>(first);
         if (history != nullptr) history->record(Rows(from, from + static_cast<std::ptrdiff_t>(rows)), clock_());
-        accepted = first + rows;
+        delivered += rows;
+        handled = first + rows;
     };
+    DeliveryRows rows;
+    rows.fingerprints.reserve(waiting.size());
+    for (const Row& row : waiting) rows.fingerprints.push_back(row_fingerprint(row));
+    const auto set_aside = RejectedRows::open(api_conf, history_source(api_conf, today));
+    if (set_aside) {
+        rows.rejected = [&](std::size_t index, const RowRefusal& refusal) {
+            set_aside->set_aside(waiting[index], rows.fingerprints[index], refusal, *this, clock_());
+            ++count.rejected;
+            handled = index + 1;
+        };
+    }
     bool whole = false;
     try {
         RunTrace::Frame frame(trace, "_send_to_api");
-        whole = _send_to_api(payloads, api_conf, *this, _stop_flag, delivery_limits(settings), record);
+        whole = _send_to_api(payloads, api_conf, *this, _stop_flag, delivery_limits(settings), record, rows);
     } catch (const std::exception&) {
-        count.sent += accepted;
-        if (accepted > 0) advance(delivered_prefix(pending.fetched, waiting, accepted));
+        count.sent += delivered;
+        if (handled > 0) advance(delivered_prefix(pending.fetched, waiting, handled));
         throw;
     }
-    count.sent += accepted;
+    count.sent += delivered;
     if (!whole) {
         count.complete = false;
-        if (accepted > 0) advance(delivered_prefix(pending.fetched, waiting, accepted));
+        if (handled > 0) advance(delivered_prefix(pending.fetched, waiting, handled));
         return false;
     }
     advance(pending.fetched);

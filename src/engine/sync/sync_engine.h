@@ -70,6 +70,7 @@ private:
         bool complete = true;          // false when a stop cut one-by-one sending short
         std::size_t skipped = 0;       // fetched rows the ledger knew as delivered
         std::size_t future_dated = 0;  // fetched rows dated beyond the future tolerance
+        std::size_t rejected = 0;      // rows the service refused, set aside
         void add(const Count& other);
     };
 

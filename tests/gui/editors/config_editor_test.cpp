@@ -129,6 +129,21 @@ TEST_F(ConfigEditorTest, LookBackIsExportedWhenSetAndShowsTheCursorsUnit) {
     EXPECT_TRUE(form.lookback_unit->text().startsWith(QStringLiteral("seconds (date-time")));
 }
 
+// How a service's answers count is exported only when set, as the stored record had it.
+TEST_F(ConfigEditorTest, ServiceAnswersAreExportedOnlyWhenSet) {
+    const Json answers = Json::parse(R"({"status_handling": {"409": "delivered", "422": "rejected"},
+                                         "idempotency_header": "Idempotency-Key"})");
+    editor.load(answers);
+    Json exported = editor.export_config();
+    EXPECT_EQ(exported["status_handling"], answers["status_handling"]);
+    EXPECT_EQ(exported["idempotency_header"], answers["idempotency_header"]);
+
+    editor.load(Json::object());
+    exported = editor.export_config();
+    EXPECT_FALSE(exported.contains("status_handling"));
+    EXPECT_FALSE(exported.contains("idempotency_header"));
+}
+
 TEST_F(ConfigEditorTest, LoadAppliesTheFormsOwnRules) {
     editor.load(Json::parse(R"({"field_mapping": {}, "headers": "", "use_dynamic_table": true,
                                 "table_name": "punches", "timeout": 12.5, "interval_time": -5})"));
