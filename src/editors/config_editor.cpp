@@ -289,17 +289,17 @@ QWidget* ConfigEditor::build_answers_group() {
     auto* group = new QGroupBox(QStringLiteral("Service Answers"));
     auto* column = new QVBoxLayout(group);
     form_.status_handling = new KeyValueTable(
-        dialogs_, {.title = QStringLiteral("Status Handling (HTTP status → delivered or rejected)"),
-                   .key_heading = QStringLiteral("HTTP Status"),
-                   .value_heading = QStringLiteral("Meaning"),
-                   .key_width = 120,
-                   .value_width = 200,
-                   .rows = 4,
-                   .key_label = QStringLiteral("HTTP Status:"),
-                   .value_label = QStringLiteral("delivered or rejected:"),
-                   .missing_key = {QStringLiteral("Status Handling"), QStringLiteral("HTTP Status is required.")},
-                   .empty_key_cell = DialogText{QStringLiteral("Validation"),
-                                                QStringLiteral("HTTP Status cannot be empty.")}});
+        dialogs_,
+        {.title = QStringLiteral("Status Handling (HTTP status → delivered or rejected)"),
+         .key_heading = QStringLiteral("HTTP Status"),
+         .value_heading = QStringLiteral("Meaning"),
+         .key_width = 120,
+         .value_width = 200,
+         .rows = 4,
+         .key_label = QStringLiteral("HTTP Status:"),
+         .value_label = QStringLiteral("delivered or rejected:"),
+         .missing_key = {QStringLiteral("Status Handling"), QStringLiteral("HTTP Status is required.")},
+         .empty_key_cell = DialogText{QStringLiteral("Validation"), QStringLiteral("HTTP Status cannot be empty.")}});
     column->addWidget(form_.status_handling);
     auto* header_row = new QHBoxLayout;
     header_row->addWidget(new QLabel(QStringLiteral("Idempotency Header:")));
@@ -361,7 +361,7 @@ void ConfigEditor::load(const config::Json& record) {
     show_lookback_unit();
     const auto handling = record.is_object() ? record.find("status_handling") : record.end();
     form_.status_handling->set_rows(handling != record.end() && handling->is_object() ? object_rows(*handling)
-                                                                                       : KeyValueRows());
+                                                                                      : KeyValueRows());
     form_.idempotency_header->setText(to_qstring(config::text_field(record, "idempotency_header")));
     _toggle_dynamic_table();
 }

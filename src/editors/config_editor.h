@@ -71,7 +71,7 @@ public:
     // record stays as an installation that does not know them reads it; a stored one
     // is then cleared, not carried along.
     static constexpr std::array<std::string_view, 4> optional_keys{"lookback", "auth", "status_handling",
-                                                                      "idempotency_header"};
+                                                                   "idempotency_header"};
 
     // A new ApiConfig with exactly the form's keys. Throws std::invalid_argument when
     // Timeout, Limit, Interval Time or Look back is neither empty nor a whole number.

@@ -18,10 +18,10 @@ namespace mlv::engine {
 inline constexpr std::string_view oauth2_client_credentials = "oauth2_client_credentials";
 
 struct OAuthSettings {
-    std::string token_url;      // trimmed
+    std::string token_url;  // trimmed
     std::string client_id;
-    std::string client_secret;  // the protected form, as stored
-    std::string scope;          // empty: none sent
+    std::string client_secret;      // the protected form, as stored
+    std::string scope;              // empty: none sent
     bool basic_client_auth = true;  // "basic": HTTP Basic; "body": client_id and client_secret in the form
 };
 

@@ -9,8 +9,8 @@
 #include "engine/delivery/delivery_failures.h"
 #include "engine/delivery/delivery_settings.h"
 #include "engine/delivery/http_session.h"
-#include "engine/delivery/oauth_token.h"
 #include "engine/delivery/idempotency_key.h"
+#include "engine/delivery/oauth_token.h"
 #include "engine/delivery/request_bodies.h"
 #include "engine/delivery/url_mask.h"
 #include "engine/http/retry_after.h"
@@ -41,8 +41,8 @@ RowRefusal refusal(const HttpResponse& response, std::string body) {
 }
 
 // The key of the rows from `first`, as a header; none without the header's name or the fingerprints.
-Headers idempotency(const DeliverySettings& settings, const std::vector<std::string>& fingerprints,
-                    std::size_t first, std::size_t count) {
+Headers idempotency(const DeliverySettings& settings, const std::vector<std::string>& fingerprints, std::size_t first,
+                    std::size_t count) {
     if (settings.idempotency_header.empty() || fingerprints.size() < first + count) return {};
     const auto from = fingerprints.begin() + static_cast<std::ptrdiff_t>(first);
     return {{settings.idempotency_header,
@@ -95,15 +95,15 @@ bool send_batch(const Sending& to, std::size_t first, std::size_t count) {
                   (part ? "(rows " + std::to_string(first + 1) + "-" + std::to_string(first + count) + " of " +
                               std::to_string(to.payloads.size()) + ") "
                         : std::string()) +
-                  to.settings.method + " " + masked_url(to.settings.url) + " \u2192 Status: " +
-                  std::to_string(response.status) + " (SSL verify=" + (to.settings.verify_ssl ? "True" : "False") +
-                  ")");
+                  to.settings.method + " " + masked_url(to.settings.url) +
+                  " \u2192 Status: " + std::to_string(response.status) +
+                  " (SSL verify=" + (to.settings.verify_ssl ? "True" : "False") + ")");
     switch (verdict_of(response, to.settings, to.rows)) {
-        case Verdict::failed: fail(response, to.limits);
-        case Verdict::delivered:
-            if (to.accepted) to.accepted(first, count);
-            return true;
-        case Verdict::rejected: break;
+    case Verdict::failed: fail(response, to.limits);
+    case Verdict::delivered:
+        if (to.accepted) to.accepted(first, count);
+        return true;
+    case Verdict::rejected: break;
     }
     if (count == 0) fail(response, to.limits);
     if (count == 1) {
@@ -127,12 +127,12 @@ bool send_one_by_one(const Sending& to) {
         to.logger.log("[" + std::to_string(sent + 1) + "/" + count + "] " + to.settings.method + target +
                       std::to_string(response.status));
         switch (verdict_of(response, to.settings, to.rows)) {
-            case Verdict::failed: fail(response, to.limits);
-            case Verdict::delivered:
-                if (to.accepted) to.accepted(sent, 1);
-                ++delivered;
-                break;
-            case Verdict::rejected: to.rows.rejected(sent, refusal(response, std::move(body))); break;
+        case Verdict::failed: fail(response, to.limits);
+        case Verdict::delivered:
+            if (to.accepted) to.accepted(sent, 1);
+            ++delivered;
+            break;
+        case Verdict::rejected: to.rows.rejected(sent, refusal(response, std::move(body))); break;
         }
         ++sent;
     }
@@ -181,8 +181,8 @@ void _send_again(const std::vector<StoredRequest>& requests, const config::Json&
         SignedInSession session(api_conf, session_options(settings, limits));
         const std::string target = " " + masked_url(settings.url) + " \u2192 ";
         for (std::size_t i = 0; i < requests.size(); ++i) {
-            const auto response =
-                session.send(requests[i].body, idempotency(settings, {requests[i].fingerprint}, 0, 1));
+            const auto response = session.send(requests[i].body,
+                                               idempotency(settings, {requests[i].fingerprint}, 0, 1));
             logger.log("Retry [" + std::to_string(i + 1) + "/" + std::to_string(requests.size()) + "] " +
                        settings.method + target + std::to_string(response.status));
             const Verdict verdict = status_verdict(settings.status_handling, response.status);

@@ -45,10 +45,11 @@ TEST_F(TextsTest, LoginPageAndBottomBar) {
         EXPECT_EQ(texts(*window.login_page()),
                   (QStringList{QStringLiteral("Windows Login"), QStringLiteral("Username"), QStringLiteral("Password"),
                                QStringLiteral("Show Password"), QStringLiteral("Login")}));
-        EXPECT_EQ(texts(*window.bottom_bar()),
-                  (QStringList{QStringLiteral("Interval (minutes):"), QStringLiteral("Auto-start with Windows"),
-                               c.running_as, QStringLiteral("Run Once Now"), QStringLiteral("Start Auto Sync"),
-                               QStringLiteral("Stop"), QStringLiteral("Clear Logs"), QStringLiteral("Save All")}));
+        EXPECT_EQ(
+            texts(*window.bottom_bar()),
+            (QStringList{QStringLiteral("Interval (minutes):"), QStringLiteral("Auto-start with Windows"), c.running_as,
+                         QStringLiteral("Run Once Now"), QStringLiteral("Start Auto Sync"), QStringLiteral("Stop"),
+                         QStringLiteral("Check all"), QStringLiteral("Clear Logs"), QStringLiteral("Save All")}));
         EXPECT_EQ(window.bottom_bar()->interval()->text(), QStringLiteral("5"));
     }
 }

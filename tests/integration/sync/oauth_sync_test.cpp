@@ -29,7 +29,8 @@ class GuardedService {
 public:
     explicit GuardedService(const TokenEndpoint& tokens) {
         server_.start([&tokens](std::size_t, const httplib::Request& request, httplib::Response& response) {
-            if (tokens.accepts(request.get_header_value("Authorization"))) response.set_content("{}", "application/json");
+            if (tokens.accepts(request.get_header_value("Authorization")))
+                response.set_content("{}", "application/json");
             else response.status = 401;
         });
     }
@@ -40,11 +41,12 @@ private:
     test::RecordingHttpServer server_;
 };
 
-Json oauth_config(const std::string& url, const std::string& token_url, const std::string& secret,
-                  const std::string& client_auth, const std::string& id) {
+// Each test has a table of its own: ctest runs them side by side.
+Json oauth_config(const std::string& table, const std::string& url, const std::string& token_url,
+                  const std::string& secret, const std::string& client_auth, const std::string& id) {
     static_cast<void>(test::config_dir());
     return Json{{"url", url},
-                {"table_name", "oauth_punches"},
+                {"table_name", table},
                 {"batch_mode", "single"},
                 {"timeout", 1},
                 {"field_mapping", {{"id", "Id"}}},
@@ -59,8 +61,8 @@ Json oauth_config(const std::string& url, const std::string& token_url, const st
                 {"_id", id}};
 }
 
-void new_table() {
-    execute_sql("DROP TABLE IF EXISTS oauth_punches; CREATE TABLE oauth_punches (Id INT PRIMARY KEY)");
+void new_table(const std::string& table) {
+    execute_sql("DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table + " (Id INT PRIMARY KEY)");
 }
 
 struct ExpiryCase {
@@ -78,19 +80,20 @@ TEST(OAuthSync, DeliveriesFlowAcrossTokenExpiry) {
         {"no expires_in: renewed on a 401", std::nullopt, 900ms, "body"},
         {"revoked early: renewed on a 401", 3600, 900ms, "basic"},
     };
+    const std::string table = "oauth_expiry_punches";
     int number = 0;
     for (const ExpiryCase& c : cases) {
         SCOPED_TRACE(c.name);
-        new_table();
+        new_table(table);
         TokenEndpoint tokens(TokenEndpointOptions{.expires_in = c.expires_in, .lifetime = c.lifetime});
         GuardedService service(tokens);
-        App app(test::db_config(), oauth_config(service.url(), tokens.url(), "s3cr3t-Value", c.client_auth,
+        App app(test::db_config(), oauth_config(table, service.url(), tokens.url(), "s3cr3t-Value", c.client_auth,
                                                 "oauth-expiry-" + std::to_string(++number)));
         auto engine = app.engine();
         const auto started = std::chrono::steady_clock::now();
         int inserted = 0;
         while (std::chrono::steady_clock::now() - started < 4500ms) {
-            execute_sql("INSERT INTO oauth_punches VALUES (" + std::to_string(++inserted) + ")");
+            execute_sql("INSERT INTO " + table + " VALUES (" + std::to_string(++inserted) + ")");
             ASSERT_TRUE(engine->run_once()) << inserted;
             std::this_thread::sleep_for(300ms);
         }
@@ -124,14 +127,15 @@ TEST(OAuthSync, ATokenNotObtainedFailsTheConfigurationAndDeliversNothing) {
          "failed: HTTP 401 Unauthorized: invalid_client (Client authentication failed)"},
         {"slow answer", "s3cr3t-Value", 3000ms, "failed: Timed out: no data for 1 seconds"},
     };
+    const std::string table = "oauth_refusal_punches";
     int number = 0;
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
-        new_table();
-        execute_sql("INSERT INTO oauth_punches VALUES (1), (2)");
+        new_table(table);
+        execute_sql("INSERT INTO " + table + " VALUES (1), (2)");
         TokenEndpoint tokens(TokenEndpointOptions{.delay = c.delay});
         GuardedService service(tokens);
-        App app(test::db_config(), oauth_config(service.url(), tokens.url(), c.secret, "basic",
+        App app(test::db_config(), oauth_config(table, service.url(), tokens.url(), c.secret, "basic",
                                                 "oauth-refusal-" + std::to_string(++number)));
         auto engine = app.engine();
         const auto started = std::chrono::steady_clock::now();
@@ -141,9 +145,9 @@ TEST(OAuthSync, ATokenNotObtainedFailsTheConfigurationAndDeliversNothing) {
         EXPECT_EQ(app.config()["last_run_filters"]["Id"], "");
         const std::string expected = "Token request to " + tokens.url() + " " + c.error;
         const auto lines = app.lines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                                [&](const std::string& line) { return line.find(expected) != std::string::npos; }))
-            << expected;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(expected) != std::string::npos;
+        })) << expected;
         for (const std::string& line : lines) EXPECT_EQ(line.find(c.secret), std::string::npos) << line;
     }
 }
