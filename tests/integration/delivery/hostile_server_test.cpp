@@ -115,7 +115,7 @@ TEST(RetryAfterAnswers, PauseAskedWithSecondsOrADateCappedByTheInstallation) {
     };
     const std::int64_t cap = 3600;
     // Further than a 32-bit count of seconds reaches.
-    const std::int64_t far = 3'000'000'000;
+    const std::int64_t far_away = 3'000'000'000;
     const std::vector<Case> cases{
         {429, "120", 120, 120},
         {503, "5", 5, 5},
@@ -124,7 +124,7 @@ TEST(RetryAfterAnswers, PauseAskedWithSecondsOrADateCappedByTheInstallation) {
         {429, "0", 0, 0},
         {429, "", 0, 0},
         {500, "120", 0, 0},
-        {503, test::http_date(std::time(nullptr) + far), far - 2, far},
+        {503, test::http_date(std::time(nullptr) + far_away), far_away - 2, far_away},
     };
     for (const auto& c : cases) {
         test::RecordingHttpServer server;
