@@ -1,10 +1,8 @@
 #include "engine/watermark/row_fingerprint.h"
 
-#include <openssl/evp.h>
-
-#include <stdexcept>
 #include <variant>
 
+#include "engine/text/sha256_hex.h"
 #include "engine/values/text_form.h"
 
 namespace mlv::engine {
@@ -27,17 +25,7 @@ std::string row_fingerprint(const Row& row) {
         const auto* bytes = std::get_if<Bytes>(&value);
         add_part(canonical, bytes != nullptr ? bytes->data : text_form(value));
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(canonical.data(), canonical.size(), digest, &length, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 failed");
-    constexpr char hex[] = "0123456789abcdef";
-    std::string fingerprint;
-    for (unsigned int i = 0; i < length / 2; ++i) {
-        fingerprint += hex[digest[i] >> 4];
-        fingerprint += hex[digest[i] & 0x0F];
-    }
-    return fingerprint;
+    return sha256_hex(canonical, 16);  // the first half, as fingerprints are stored
 }
 
 }  // namespace mlv::engine

@@ -1,0 +1,27 @@
+#pragma once
+// SHA-256 of a text as lower-case hexadecimal, whole or its first `bytes` bytes.
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace mlv::engine {
+
+inline std::string sha256_hex(std::string_view text, unsigned int bytes = 32) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 failed");
+    constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < std::min(bytes, length); ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 0x0F];
+    }
+    return out;
+}
+
+}  // namespace mlv::engine
