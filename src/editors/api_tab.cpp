@@ -268,21 +268,24 @@ void ApiTab::_apply(EditWindow& window) {
 }
 
 // The form as it stands, over the stored record's other keys, as an Apply would
-// take it; nothing is stored.
+// take it; nothing is stored. The preview connects to the database: it runs away from
+// the UI thread, and a window closed meanwhile gets nothing.
 void ApiTab::show_preview(EditWindow& window) {
     config::Json record = window.editor().export_config();
     if (const auto& id = window.config_id()) {
         record["_id"] = *id;
         if (const auto index = _find_index_by_id(*id)) carry_other_keys(record, configs_[*index]);
     }
-    QString text;
-    try {
-        text = to_qstring(preview_(record));
-    } catch (const std::exception& e) {
-        text = QStringLiteral("Preview failed: ") + to_qstring(e.what());
-    }
-    auto* dialog = new PreviewDialog(text, &window);
-    dialog->show();
+    window.show_preview_working(true);
+    run_off_ui<EditWindow>(
+        start_preview_, window, [preview = preview_, record = std::move(record)] { return preview(record); },
+        [](EditWindow& shown, const WorkOutcome& outcome) {
+            shown.show_preview_working(false);
+            const QString text = outcome.succeeded ? to_qstring(outcome.text)
+                                                   : QStringLiteral("Preview failed: ") + to_qstring(outcome.text);
+            auto* dialog = new PreviewDialog(text, &shown);
+            dialog->show();
+        });
 }
 
 std::optional<std::string> ApiTab::topmost_selected_id() const {

@@ -12,6 +12,7 @@
 #include "config/json_file.h"
 #include "editors/api_list.h"
 #include "editors/month_choices.h"
+#include "editors/work_off_ui.h"
 
 class QFileSystemWatcher;
 class QPushButton;
@@ -28,6 +29,7 @@ public:
     // Stores the whole list; errors it throws go to standard error.
     using SaveConfigs = std::function<void(const config::Json&)>;
     // The preview text of a configuration as the form holds it; throws on failure.
+    // Called away from the UI thread.
     using PreviewConfig = std::function<std::string(const config::Json&)>;
 
     explicit ApiTab(Dialogs& dialogs, SaveConfigs on_save = {}, QWidget* parent = nullptr, Today today = local_today);
@@ -38,8 +40,12 @@ public:
     // Reads sync_status.json again and redraws when it changed; the tab does so by
     // itself whenever the configuration folder changes.
     void reload_status();
-    // Offers "Preview" in the edit windows opened from now on.
-    void set_preview(PreviewConfig preview) { preview_ = std::move(preview); }
+    // Offers "Preview" in the edit windows opened from now on. The preview runs through
+    // `start`; meanwhile the button says "Working..." and the window stays usable.
+    void set_preview(PreviewConfig preview, StartWork start = start_own_thread) {
+        preview_ = std::move(preview);
+        start_preview_ = std::move(start);
+    }
     // Opens the rows a service refused of a stored configuration.
     using OpenRejectedRows = std::function<void(const config::Json&)>;
     void set_rejected_rows(OpenRejectedRows open) { open_rejected_rows_ = std::move(open); }
@@ -77,6 +83,7 @@ private:
     SaveConfigs on_save_;
     Today today_;
     PreviewConfig preview_;
+    StartWork start_preview_;
     OpenRejectedRows open_rejected_rows_;
     config::Json configs_ = config::Json::array();
     config::Json status_ = config::Json::object();

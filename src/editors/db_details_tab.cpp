@@ -34,6 +34,7 @@ constexpr const char* form_keys[] = {"db_type", "host", "port", "user", "passwor
 
 const QString mysql = QStringLiteral("MySQL");
 const QString sql_server = QStringLiteral("SQL Server");
+const QString test_button_text = QStringLiteral("Test Connection");
 
 QLabel* grid_label(QGridLayout& grid, const QString& text, int row) {
     auto* label = new QLabel(text);
@@ -94,7 +95,7 @@ void DatabaseDetailsTab::build_form() {
     buttons->setContentsMargins(frame_margin, frame_margin, frame_margin, frame_margin);
     buttons->setSpacing(cell_padding);
     form_.save_button = new QPushButton(QStringLiteral("Save Database Config"));
-    form_.test_button = new QPushButton(QStringLiteral("Test Connection"));
+    form_.test_button = new QPushButton(test_button_text);
     buttons->addWidget(form_.save_button);
     buttons->addWidget(form_.test_button);
     buttons->addStretch();
@@ -183,17 +184,34 @@ void DatabaseDetailsTab::_save() {
 }
 
 void DatabaseDetailsTab::_test_connection() {
+    config::Json record;
     try {
-        const config::Json record = plain_record();
-        if (is_mysql()) {
-            probe_mysql(record);
-            dialogs_.info(this, QStringLiteral("Success"), QStringLiteral("✅ MySQL Connection Successful!"));
-        } else {
-            probe_odbc(odbc_test_connection_string(record));
-            dialogs_.info(this, QStringLiteral("Success"), QStringLiteral("✅ SQL Server Connection Successful!"));
-        }
+        record = plain_record();
     } catch (const std::exception& e) {
-        dialogs_.error(this, QStringLiteral("Connection Failed"), QStringLiteral("❌ ") + QString::fromUtf8(e.what()));
+        show_test_result({false, e.what()});
+        return;
+    }
+    show_working(*form_.test_button, true, test_button_text);
+    run_off_ui<DatabaseDetailsTab>(
+        start_work_, *this,
+        [record = std::move(record), mysql_type = is_mysql()] {
+            if (mysql_type) {
+                probe_mysql(record);
+                return std::string("✅ MySQL Connection Successful!");
+            }
+            probe_odbc(odbc_test_connection_string(record));
+            return std::string("✅ SQL Server Connection Successful!");
+        },
+        [](DatabaseDetailsTab& tab, const WorkOutcome& outcome) { tab.show_test_result(outcome); });
+}
+
+void DatabaseDetailsTab::show_test_result(const WorkOutcome& outcome) {
+    show_working(*form_.test_button, false, test_button_text);
+    if (outcome.succeeded) {
+        dialogs_.info(this, QStringLiteral("Success"), QString::fromUtf8(outcome.text));
+    } else {
+        dialogs_.error(this, QStringLiteral("Connection Failed"),
+                       QStringLiteral("❌ ") + QString::fromUtf8(outcome.text));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "config/json_file.h"
 #include "editors/odbc_drivers.h"
+#include "editors/work_off_ui.h"
 
 class QCheckBox;
 class QLabel;
@@ -60,7 +61,11 @@ public:
     void _on_type_change();
     void _toggle_password_visibility();
     void _save();
+    // Connects on a thread of `start_work` (by default one of its own) while the button
+    // says "Working..."; the result comes in a dialog.
     void _test_connection();
+    // Where Test Connection's work runs; the window hands in its sync threads.
+    void set_start_work(StartWork start) { start_work_ = std::move(start); }
 
     const Form& form() const { return form_; }
 
@@ -69,9 +74,11 @@ private:
     void _load_drivers(const DriverLister& list_drivers);
     void show_driver_row(bool shown);
     bool is_mysql() const;
+    void show_test_result(const WorkOutcome& outcome);
 
     Dialogs& dialogs_;
     SaveDatabase on_save_;
+    StartWork start_work_ = start_own_thread;
     Form form_{};
     config::Json kept_ = config::Json::object();
 };

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "editors/config_editor.h"
+#include "editors/work_off_ui.h"
 
 namespace mlv::editors {
 namespace {
@@ -14,6 +15,8 @@ constexpr int window_height = 620;
 constexpr int editor_margin_x = 10;
 constexpr int buttons_margin = 12;
 constexpr int button_gap = 5;
+
+const QString preview_text = QStringLiteral("🔍 Preview");
 
 }  // namespace
 
@@ -53,10 +56,14 @@ EditWindow::EditWindow(Dialogs& dialogs, const Today& today, std::optional<std::
 
 void EditWindow::offer_preview() {
     if (preview_button_ != nullptr) return;
-    preview_button_ = new QPushButton(QStringLiteral("🔍 Preview"));
+    preview_button_ = new QPushButton(preview_text);
     // After Apply and Cancel, before the stretch.
     buttons_->insertWidget(2, preview_button_);
     connect(preview_button_, &QPushButton::clicked, this, [this] { emit preview_requested(this); });
+}
+
+void EditWindow::show_preview_working(bool working) {
+    if (preview_button_ != nullptr) show_working(*preview_button_, working, preview_text);
 }
 
 }  // namespace mlv::editors

@@ -36,6 +36,8 @@ public:
 
     // Adds "🔍 Preview" beside Cancel.
     void offer_preview();
+    // While a preview runs the button is disabled and says "Working...".
+    void show_preview_working(bool working);
 
 signals:
     void apply_requested(mlv::editors::EditWindow* window);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include <QApplication>
@@ -29,6 +29,7 @@
 #include "editors/db_details_tab.h"
 #include "editors/dialogs.h"
 #include "editors/form_text.h"
+#include "editors/work_off_ui.h"
 #include "engine/source/source_choice.h"
 #include "engine/sync/configuration_check.h"
 #include "shell/bottom_bar.h"
@@ -209,8 +210,14 @@ void App::_check_all() {
     }
     const config::Json& configs = api_tab_->export_config();
     std::vector<config::Json> api_confs(configs.begin(), configs.end());
-    bottom_bar_->check_all()->setEnabled(false);
-    std::thread([db_conf = std::move(db_conf), api_confs = std::move(api_confs), app = QPointer<App>(this)] {
+    QPushButton& button = *bottom_bar_->check_all();
+    const QString idle_text = button.text();
+    editors::show_working(button, true, idle_text);
+    // On a sync thread, which the window waits for before it goes. The guard is read on
+    // the UI thread only.
+    auto guard = std::make_shared<const QPointer<App>>(this);
+    sync_->start_work([db_conf = std::move(db_conf), api_confs = std::move(api_confs), guard = std::move(guard),
+                       idle_text]() mutable {
         engine::ConfigurationsCheck check;
         try {
             check = engine::check_configurations(db_conf, api_confs, config::read_installation_settings(),
@@ -219,14 +226,15 @@ void App::_check_all() {
             check = {e.what(), false};
         }
         if (api_confs.empty()) check = {"No API configurations found to check.", false};
-        QMetaObject::invokeMethod(qApp, [app, check] {
-            if (!app) return;
-            app->bottom_bar_->check_all()->setEnabled(true);
+        QMetaObject::invokeMethod(qApp, [guard = std::move(guard), idle_text, check] {
+            App* app = *guard;
+            if (app == nullptr) return;
+            editors::show_working(*app->bottom_bar_->check_all(), false, idle_text);
             const QString text = QString::fromStdString(check.text);
             if (check.passed) app->dialogs_.info(app, QStringLiteral("Check all"), text);
             else app->dialogs_.error(app, QStringLiteral("Check all"), text);
         });
-    }).detach();
+    });
 }
 
 // The tray offers Start and Stop too.

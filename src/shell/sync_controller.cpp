@@ -45,7 +45,10 @@ SyncController::SyncController(editors::DatabaseDetailsTab& db_tab, editors::Api
         status_recorder_.set_alerts(&alerts_);
         alerts_.listen_to_admin_notices();
     }
-    api_tab_.set_preview([this](const config::Json& api_conf) { return _preview(api_conf); });
+    // The window never waits on the network: what its buttons start runs on the sync threads.
+    const editors::StartWork on_sync_thread = [this](std::function<void()> work) { start_work(std::move(work)); };
+    api_tab_.set_preview([this](const config::Json& api_conf) { return _preview(api_conf); }, on_sync_thread);
+    db_tab_.set_start_work(on_sync_thread);
     api_tab_.set_rejected_rows([this](const config::Json& api_conf) { _show_rejected_rows(api_conf); });
     // Stored files found damaged from now on are also said in the status pane.
     config::set_damage_listener([this](const std::string& message) { enqueue_status(message); });
@@ -142,6 +145,8 @@ void SyncController::end_runs() {
     sync_threads_.wait_all([] { QCoreApplication::processEvents(); });
 }
 
+void SyncController::start_work(std::function<void()> work) { sync_threads_.start(std::move(work)); }
+
 bool SyncController::_save_auto_conf(double interval_min) {
     try {
         config::save_json(config::config_file("auto_config.json"),
@@ -161,10 +166,10 @@ void SyncController::_announce_run_status(const std::string& title, const std::s
     emit run_status_announced(QString::fromStdString(title), QString::fromStdString(message));
 }
 
-// The credentials go through the protection a run's get_db_conf gives them, so that
-// the preview connects exactly as the run will.
+// The form is read on the UI thread; the credentials go through the protection a run's
+// get_db_conf gives them, so that the preview connects exactly as the run will.
 std::string SyncController::_preview(const config::Json& api_conf) {
-    config::Json db_conf = db_tab_.plain_record();
+    config::Json db_conf = call_on_ui_thread(this, [this] { return db_tab_.plain_record(); });
     mlvutil::encrypt_dict(db_conf);
     return engine::preview_text(
         engine::preview_configuration(db_conf, api_conf, config::read_installation_settings(), engine::local_today()));

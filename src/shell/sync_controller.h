@@ -4,6 +4,7 @@
 // messages waiting for the pane. What the window shows of them is the window's.
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ public:
     // Stops the runs and waits until every thread has ended; the UI thread's events
     // run meanwhile so that a run handing work to it can finish.
     void end_runs();
+    // Runs work the window starts that may wait on the network (the editor's Preview,
+    // Test Connection, Check all) on a sync thread, whether or not this window syncs
+    // the folder; end_runs waits for it too.
+    void start_work(std::function<void()> work);
 
     // Every waiting status message, oldest first.
     std::vector<std::string> take_status() { return status_queue_.take_all(); }
@@ -81,7 +86,8 @@ private:
     // False, with the reason in the status queue, when auto_config.json was not written.
     bool _save_auto_conf(double interval_min);
     void _announce_run_status(const std::string& title, const std::string& message);
-    // What a configuration as the editor holds it would send, with the database tab's settings.
+    // What a configuration as the editor holds it would send, with the database tab's
+    // settings; called on a sync thread.
     std::string _preview(const config::Json& api_conf);
     // The "Rejected rows" dialog of a stored configuration; its work runs on a sync thread.
     void _show_rejected_rows(const config::Json& api_conf);

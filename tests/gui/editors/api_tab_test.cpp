@@ -1,15 +1,20 @@
 // The API configuration list: loading, the table, and edit windows applied, cancelled
 // or outrun by removals, always by _id.
 
-#include <set>
-
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -215,7 +220,8 @@ TEST_F(ApiTabTest, StatusColumnsShowTheStatusFileAsItChanges) {
 }
 
 // Preview takes the form as it stands over the stored record's other keys, shows the
-// text read-only and stores nothing.
+// text read-only and stores nothing. It runs away from the UI thread: each click's
+// dialog comes when its preview has ended.
 TEST_F(ApiTabTest, PreviewShowsTheFormAsItStandsAndSavesNothing) {
     Json record = stored("http://127.0.0.1/a", "p1");
     record["last_run_delivered"] = {{"column", "Id"}};
@@ -232,8 +238,11 @@ TEST_F(ApiTabTest, PreviewShowsTheFormAsItStandsAndSavesNothing) {
     ASSERT_NE(window->preview_button(), nullptr);
     set_url(*window, "http://127.0.0.1/edited");
 
+    const auto previews_shown = [&] { return window->findChildren<editors::PreviewDialog*>().size(); };
     window->preview_button()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return previews_shown() == 1; }, 5000));
     window->preview_button()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return previews_shown() == 2; }, 5000));
 
     ASSERT_EQ(previewed.size(), 2u);
     EXPECT_EQ(previewed[0]["url"], "http://127.0.0.1/edited");
@@ -246,6 +255,74 @@ TEST_F(ApiTabTest, PreviewShowsTheFormAsItStandsAndSavesNothing) {
     EXPECT_EQ(dialogs_shown[1]->text()->toPlainText(), QStringLiteral("Preview failed: database unreachable"));
     EXPECT_TRUE(saves.empty());
     EXPECT_EQ(tab.export_config()[0]["url"], "http://127.0.0.1/a");
+}
+
+// While a preview runs the window stays usable: its button says "Working..." until
+// the preview ends, and a window closed meanwhile gets nothing when it does.
+TEST_F(ApiTabTest, PreviewRunsAwayFromTheWindowWhichMayCloseMeanwhile) {
+    tab.load(Json::array({stored("http://127.0.0.1/a", "p1")}));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    std::vector<std::thread::id> threads;
+    std::vector<std::thread> workers;
+    tab.set_preview(
+        [&](const Json&) {
+            std::unique_lock lock(mutex);
+            threads.push_back(std::this_thread::get_id());
+            changed.wait(lock, [&] { return released; });
+            return std::string("Rows waiting: 0");
+        },
+        [&](std::function<void()> work) { workers.emplace_back(std::move(work)); });
+    const auto release = [&] {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    };
+    const auto previews_shown = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<editors::PreviewDialog*>(widget) != nullptr) ++count;
+        return count;
+    };
+
+    select_rows({0});
+    QPointer<EditWindow> window = open_window_for_selection();
+    ASSERT_NE(window, nullptr);
+    QPushButton* button = window->preview_button();
+    button->click();
+    ASSERT_EQ(workers.size(), 1u);
+    EXPECT_EQ(button->text(), QStringLiteral("Working..."));
+    EXPECT_FALSE(button->isEnabled());
+    bool timer_fired = false;
+    QTimer::singleShot(10, [&] { timer_fired = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timer_fired; }, 2000)) << "the event loop runs while the preview waits";
+    button->click();
+    EXPECT_EQ(workers.size(), 1u) << "a second click waits for the first preview";
+
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return previews_shown() == 1; }, 5000));
+    EXPECT_EQ(button->text(), QStringLiteral("🔍 Preview"));
+    EXPECT_TRUE(button->isEnabled());
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(threads.size(), 1u);
+        EXPECT_NE(threads[0], std::this_thread::get_id()) << "the preview ran on the worker";
+        released = false;
+    }
+    qDeleteAll(window->findChildren<editors::PreviewDialog*>());
+
+    window->preview_button()->click();
+    ASSERT_EQ(workers.size(), 2u);
+    window->close();
+    settle();
+    EXPECT_TRUE(window.isNull()) << "the window closed while its preview ran";
+    release();
+    for (std::thread& worker : workers) worker.join();
+    settle();
+    EXPECT_EQ(previews_shown(), 0) << "the late result went nowhere";
 }
 
 TEST_F(ApiTabTest, AddAppendsWithAFreshIdAndSaves) {

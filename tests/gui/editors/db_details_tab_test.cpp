@@ -200,18 +200,27 @@ protected:
              QString::fromStdString(service_env("MLV_TEST_MYSQL_DATABASE")));
     }
 
+    // Test Connection connects away from the UI thread; its dialog comes when it has ended.
+    void click_test() {
+        const std::size_t before = dialogs.shown.size();
+        form.test_button->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.shown.size() > before; }, 20000));
+        EXPECT_EQ(form.test_button->text(), QStringLiteral("Test Connection"));
+        EXPECT_TRUE(form.test_button->isEnabled());
+    }
+
     QTemporaryDir folder;
 };
 
 TEST_F(TestConnectionTest, MySqlSucceedsAndReportsTheClientsRefusal) {
     fill_test_server(service_env("MLV_TEST_MYSQL_PASSWORD"));
-    form.test_button->click();
+    click_test();
     ASSERT_EQ(dialogs.shown.size(), 1U);
     EXPECT_EQ(dialogs.shown[0],
               (ShownDialog{"info", QStringLiteral("Success"), QStringLiteral("✅ MySQL Connection Successful!")}));
 
     fill_test_server("wrong");
-    form.test_button->click();
+    click_test();
     ASSERT_EQ(dialogs.shown.size(), 2U);
     EXPECT_EQ(dialogs.shown[1].kind, "error");
     EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("Connection Failed"));
@@ -228,7 +237,7 @@ TEST_F(TestConnectionTest, TlsSettingsOfTheLoadedRecordAreKeptAndApplied) {
     const Json record = tab.export_config();
     EXPECT_EQ(record["mysql_require_tls"], true);
     EXPECT_EQ(record["sql_server_verify_certificate"], true);
-    form.test_button->click();
+    click_test();
     ASSERT_EQ(dialogs.shown.size(), 1U);
     EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Connection Failed"));
     EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("TLS/SSL"))) << dialogs.shown[0].text.toStdString();
@@ -239,13 +248,13 @@ TEST_F(TestConnectionTest, OdbcConnectsThroughTheNamedDriver) {
     fill(QStringLiteral("127.0.0.1"), QString(), QStringLiteral("sa"), QStringLiteral("p;w{d}x 1"),
          QDir(folder.path()).filePath(QStringLiteral("probe.db")));
     form.driver->set_text(QString::fromStdString(service_env("MLV_TEST_ODBC_SQLITE_DRIVER")));
-    form.test_button->click();
+    click_test();
     ASSERT_EQ(dialogs.shown.size(), 1U);
     EXPECT_EQ(dialogs.shown[0],
               (ShownDialog{"info", QStringLiteral("Success"), QStringLiteral("✅ SQL Server Connection Successful!")}));
 
     form.driver->set_text(QStringLiteral("{No Such Driver}"));
-    form.test_button->click();
+    click_test();
     ASSERT_EQ(dialogs.shown.size(), 2U);
     EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("Connection Failed"));
     EXPECT_TRUE(dialogs.shown[1].text.startsWith(QStringLiteral("❌ ")));
@@ -253,7 +262,7 @@ TEST_F(TestConnectionTest, OdbcConnectsThroughTheNamedDriver) {
         << dialogs.shown[1].text.toStdString();
 
     form.port->setText(QStringLiteral("x"));
-    form.test_button->click();
+    click_test();
     ASSERT_EQ(dialogs.shown.size(), 3U);
     EXPECT_EQ(dialogs.shown[2].title, QStringLiteral("Connection Failed")) << "a port that is no number";
 }
