@@ -10,13 +10,13 @@
 #include "engine/delivery/delivery_settings.h"
 #include "engine/delivery/oauth_token.h"
 #include "engine/delivery/payloads.h"
-#include "engine/delivery/url_mask.h"
 #include "engine/http/curl_easy.h"
+#include "engine/http/url_mask.h"
 #include "engine/http/url_origin.h"
 #include "engine/logger.h"
 #include "engine/source/fetch_rows.h"
 #include "engine/sync/preview.h"
-#include "engine/watermark/cursor_state.h"
+#include "engine/values/value.h"
 
 namespace mlv::engine {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "config/wall_clock.h"
 #include "engine/delivery/payloads.h"
-#include "engine/delivery/url_mask.h"
+#include "engine/http/url_mask.h"
 #include "engine/logger.h"
 #include "engine/source/source_choice.h"
 #include "engine/sync/pending_rows.h"
