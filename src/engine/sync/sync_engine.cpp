@@ -101,7 +101,13 @@ void SyncEngine::report(const Json& api_conf, Outcome outcome, const std::string
 }
 
 void SyncEngine::log(const std::string& message) {
-    config::append_log(message, clock_());
+    std::shared_ptr<const config::InstallationSettings> settings;
+    {
+        const std::lock_guard lock(settings_mutex_);
+        settings = settings_;
+    }
+    if (settings) config::append_log(message, clock_(), *settings);
+    else config::append_log(message, clock_());
     if (enqueue_status_) enqueue_status_(message);
 }
 
@@ -214,9 +220,14 @@ bool SyncEngine::_wait_one_second() {
 
 bool SyncEngine::_run(RunTrace& trace) {
     RunTrace::Frame run_frame(trace, "run_once");
+    const auto settings = std::make_shared<const config::InstallationSettings>(config::read_installation_settings());
+    {
+        const std::lock_guard lock(settings_mutex_);
+        settings_ = settings;
+    }
     {
         RunTrace::Frame frame(trace, "has_internet");
-        if (!mlvutil::has_internet(*this, config::read_installation_settings())) return false;
+        if (!mlvutil::has_internet(*this, *settings)) return false;
     }
     Json db_conf;
     std::vector<Json> api_confs;
@@ -256,7 +267,7 @@ bool SyncEngine::_run(RunTrace& trace) {
         Json unchanged = api_conf;
         Count count;
         try {
-            Json done = _process(std::move(api_conf), db_conf, position, trace, count);
+            Json done = _process(std::move(api_conf), db_conf, *settings, position, trace, count);
             if (trim_blanks(stored_url(done)).empty()) report(done, Outcome::skipped, "URL is empty", count);
             else if (!count.complete) report(done, Outcome::skipped, "Stopped before every row was sent", count);
             else report(done, Outcome::success, "", count);
@@ -283,8 +294,8 @@ bool SyncEngine::_run(RunTrace& trace) {
     return every_one_succeeded;
 }
 
-Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string& position, RunTrace& trace,
-                          Count& count) {
+Json SyncEngine::_process(Json api_conf, const Json& db_conf, const config::InstallationSettings& settings,
+                          const std::string& position, RunTrace& trace, Count& count) {
     const Json started = api_conf;
     const auto url = api_conf.find("url");
     log(position +
@@ -296,7 +307,6 @@ Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string&
     }
 
     const Date today = local_date(clock_());
-    const config::InstallationSettings settings = config::read_installation_settings();
     const std::string table = month_table(api_conf, today);
     if (!table.empty()) {
         select_table_watermarks(api_conf, table, *this);

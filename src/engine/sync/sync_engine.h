@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -74,8 +75,9 @@ private:
         void add(const Count& other);
     };
 
-    config::Json _process(config::Json api_conf, const config::Json& db_conf, const std::string& position,
-                          RunTrace& trace, Count& count);
+    config::Json _process(config::Json api_conf, const config::Json& db_conf,
+                          const config::InstallationSettings& settings, const std::string& position, RunTrace& trace,
+                          Count& count);
     void report(const config::Json& api_conf, Outcome outcome, const std::string& detail, const Count& count);
     // Whether a service asked this configuration to wait and the time is not up; logs so.
     bool _paused(const config::Json& api_conf, const std::string& position);
@@ -115,6 +117,11 @@ private:
     };
     std::mutex pause_mutex_;
     std::map<std::string, Pause> pauses_;
+
+    // installation.json as the latest run read it, for its log lines and those between
+    // runs; none before the first run.
+    std::mutex settings_mutex_;
+    std::shared_ptr<const config::InstallationSettings> settings_;
 };
 
 }  // namespace mlv::engine
