@@ -300,39 +300,39 @@ Json SyncEngine::_process(Json api_conf, const Json& db_conf, const config::Inst
     const auto url = api_conf.find("url");
     log(position +
         " Processing API: " + (url == api_conf.end() ? std::string("No URL") : masked_url(config::value_text(*url))));
+    // Read once for the whole turn; the record itself carries the watermarks the turn moves.
+    const config::ApiConfig stored = config::read_api_config(api_conf, config::Defaults::engine);
     // The skip reads the URL as delivery will: null counts as empty.
-    if (trim_blanks(stored_url(api_conf)).empty()) {
+    if (trim_blanks(stored.url).empty()) {
         log("Skipping: URL is empty.");
         return api_conf;
     }
 
     const Date today = local_date(clock_());
-    const std::string table = month_table(api_conf, today);
+    const std::string table = month_table(stored, today);
     if (!table.empty()) {
         select_table_watermarks(api_conf, table, *this);
-        _drain_last_month(api_conf, started, db_conf, settings, today, trace, count);
+        _drain_last_month(api_conf, stored, started, db_conf, settings, today, trace, count);
     }
     FiltersHandBack hand_back;
     if (update_api_conf_) {
         hand_back = [this, &started](const Json& changed) { update_api_conf_({changed}, {started}); };
     }
-    _deliver(api_conf, db_conf, settings, today, trace, hand_back, count);
+    _deliver(api_conf, stored, db_conf, settings, today, trace, hand_back, count);
     return api_conf;
 }
 
 // Punches written late into last month's table are read from its own watermarks
 // during the first days of a month, before the current table.
-void SyncEngine::_drain_last_month(Json& api_conf, const Json& started, const Json& db_conf,
-                                   const config::InstallationSettings& settings, Date today, RunTrace& trace,
-                                   Count& count) {
-    const std::string target = config::text_field(api_conf, "target_month", "Current");
-    if ((target != "Current" && !target.empty()) || today.day > settings.month_drain_days) return;
-    Json last_month = api_conf;
-    last_month["target_month"] = last_month_text(today);
+void SyncEngine::_drain_last_month(Json& api_conf, const config::ApiConfig& stored, const Json& started,
+                                   const Json& db_conf, const config::InstallationSettings& settings, Date today,
+                                   RunTrace& trace, Count& count) {
+    if (stored.target_month != "Current" || today.day > settings.month_drain_days) return;
+    config::ApiConfig last_month = stored;
+    last_month.target_month = last_month_text(today);
     const std::string table = month_table(last_month, today);
     auto drained = stored_table_config(api_conf, table);
     if (!drained) return;
-    (*drained)["target_month"] = last_month_text(today);
     log("Draining last month's table '" + table + "' for late punches.");
     RunTrace::Frame frame(trace, "drain " + table);
     try {
@@ -344,7 +344,7 @@ void SyncEngine::_drain_last_month(Json& api_conf, const Json& started, const Js
             };
         }
         Count drained_count;
-        _deliver(*drained, db_conf, settings, today, trace, hand_back, drained_count);
+        _deliver(*drained, last_month, db_conf, settings, today, trace, hand_back, drained_count);
         count.add(drained_count);
         keep_table_watermarks(api_conf, table, *drained);
     } catch (const std::exception& error) {
@@ -353,12 +353,13 @@ void SyncEngine::_drain_last_month(Json& api_conf, const Json& started, const Js
     }
 }
 
-void SyncEngine::_deliver(Json& api_conf, const Json& db_conf, const config::InstallationSettings& settings, Date today,
-                          RunTrace& trace, const FiltersHandBack& hand_back, Count& count) {
+void SyncEngine::_deliver(Json& api_conf, const config::ApiConfig& stored, const Json& db_conf,
+                          const config::InstallationSettings& settings, Date today, RunTrace& trace,
+                          const FiltersHandBack& hand_back, Count& count) {
     std::unique_ptr<DeliveryHistory> history;
     {
         RunTrace::Frame frame(trace, "delivery ledger");
-        history = DeliveryHistory::open(api_conf, history_source(api_conf, today), DeliveryHistory::Use::deliver, *this,
+        history = DeliveryHistory::open(api_conf, history_source(stored, today), DeliveryHistory::Use::deliver, *this,
                                         clock_());
     }
     const auto started = std::chrono::steady_clock::now();
@@ -367,7 +368,8 @@ void SyncEngine::_deliver(Json& api_conf, const Json& db_conf, const config::Ins
     // moving watermark the next batch would be the same one.
     for (bool first = true;; first = false) {
         const auto before = read_cursor(api_conf);
-        if (!_deliver_batch(api_conf, db_conf, settings, today, trace, hand_back, count, history.get(), first)) return;
+        if (!_deliver_batch(api_conf, stored, db_conf, settings, today, trace, hand_back, count, history.get(), first))
+            return;
         const auto after = read_cursor(api_conf);
         if (!before || !after || before->value == after->value) return;
         if (stop_requested() || std::chrono::steady_clock::now() - started >= catch_up) return;
@@ -375,10 +377,12 @@ void SyncEngine::_deliver(Json& api_conf, const Json& db_conf, const config::Ins
     }
 }
 
-bool SyncEngine::_deliver_batch(Json& api_conf, const Json& db_conf, const config::InstallationSettings& settings,
-                                Date today, RunTrace& trace, const FiltersHandBack& hand_back, Count& count,
-                                DeliveryHistory* history, bool look_back) {
-    const PendingRows pending = pending_rows(db_conf, api_conf, *this, settings, today, trace, history, look_back);
+bool SyncEngine::_deliver_batch(Json& api_conf, const config::ApiConfig& stored, const Json& db_conf,
+                                const config::InstallationSettings& settings, Date today, RunTrace& trace,
+                                const FiltersHandBack& hand_back, Count& count, DeliveryHistory* history,
+                                bool look_back) {
+    const PendingRows pending = pending_rows(db_conf, stored, api_conf, *this, settings, today, trace, history,
+                                             look_back);
     const Rows& waiting = pending.waiting();
     count.waiting = count.waiting.value_or(0) + waiting.size();
     count.skipped += pending.skipped();
@@ -417,7 +421,7 @@ bool SyncEngine::_deliver_batch(Json& api_conf, const Json& db_conf, const confi
     DeliveryRows rows;
     rows.fingerprints.reserve(waiting.size());
     for (const Row& row : waiting) rows.fingerprints.push_back(row_fingerprint(row));
-    const auto set_aside = RejectedRows::open(api_conf, history_source(api_conf, today));
+    const auto set_aside = RejectedRows::open(api_conf, history_source(stored, today));
     if (set_aside) {
         rows.rejected = [&](std::size_t index, const RowRefusal& refusal) {
             set_aside->set_aside(waiting[index], rows.fingerprints[index], refusal, *this, clock_());
