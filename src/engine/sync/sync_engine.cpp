@@ -14,7 +14,6 @@
 #include "config/wall_clock.h"
 #include "engine/connectivity/has_internet.h"
 #include "engine/delivery/delivery_limits.h"
-#include "engine/delivery/delivery_settings.h"
 #include "engine/delivery/payloads.h"
 #include "engine/delivery/send_to_api.h"
 #include "engine/http/delivery_failures.h"
@@ -58,10 +57,7 @@ std::string describe(const Json& api_conf, std::size_t position, std::size_t cou
 }
 
 // A configuration is the same one while its _id and URL stay: a new URL starts afresh.
-std::string pause_key(const Json& api_conf) {
-    const auto id = api_conf.find("_id");
-    return (id == api_conf.end() ? std::string() : config::value_text(*id)) + '\n' + stored_url(api_conf);
-}
+std::string pause_key(const config::ApiConfig& stored) { return stored.id + '\n' + stored.url; }
 
 }  // namespace
 
@@ -86,15 +82,14 @@ void SyncEngine::Count::add(const Count& other) {
 }
 
 // A status that cannot be kept never ends a run.
-void SyncEngine::report(const Json& api_conf, Outcome outcome, const std::string& detail, const Count& count) {
+void SyncEngine::report(const config::ApiConfig& stored, const Json& record, Outcome outcome, const std::string& detail,
+                        const Count& count) {
     if (run_report_ == nullptr) return;
-    const auto id = api_conf.find("_id");
-    const auto cursor = read_cursor(api_conf);
+    const auto cursor = read_cursor(record);
     try {
-        run_report_->finished(ConfigOutcome{id == api_conf.end() ? std::string() : config::value_text(*id),
-                                            masked_url(stored_url(api_conf)), outcome, detail, count.sent,
+        run_report_->finished(ConfigOutcome{stored.id, masked_url(stored.url), outcome, detail, count.sent,
                                             count.waiting, cursor ? cursor->value : std::string(), count.skipped,
-                                            count.future_dated, count.rejected, rejected_count(api_conf)});
+                                            count.future_dated, count.rejected, rejected_count(record)});
     } catch (const std::exception& e) {
         log(std::string("Run status not saved: ") + e.what());
     }
@@ -160,11 +155,11 @@ void SyncEngine::run_forever() {
     }
 }
 
-bool SyncEngine::_paused(const Json& api_conf, const std::string& position) {
+bool SyncEngine::_paused(const config::ApiConfig& stored, const std::string& position) {
     std::string local_time;
     {
         const std::lock_guard lock(pause_mutex_);
-        const auto pause = pauses_.find(pause_key(api_conf));
+        const auto pause = pauses_.find(pause_key(stored));
         if (pause == pauses_.end()) return false;
         if (pause->second.until <= std::chrono::steady_clock::now()) {
             pauses_.erase(pause);
@@ -172,19 +167,19 @@ bool SyncEngine::_paused(const Json& api_conf, const std::string& position) {
         }
         local_time = pause->second.local_time;
     }
-    log(position + " Paused: " + masked_url(stored_url(api_conf)) + " asked to wait; next attempt after " + local_time);
+    log(position + " Paused: " + masked_url(stored.url) + " asked to wait; next attempt after " + local_time);
     return true;
 }
 
-void SyncEngine::_pause(const Json& api_conf, std::int64_t asked_seconds, std::int64_t wait_seconds) {
+void SyncEngine::_pause(const config::ApiConfig& stored, std::int64_t asked_seconds, std::int64_t wait_seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
     const std::string local_time = config::local_time_text(clock_() + wait_seconds, "%H:%M:%S");
     {
         const std::lock_guard lock(pause_mutex_);
-        pauses_[pause_key(api_conf)] = Pause{until, local_time};
+        pauses_[pause_key(stored)] = Pause{until, local_time};
     }
     const std::string cap = asked_seconds > wait_seconds ? " (capped at " + std::to_string(wait_seconds) + " s)" : "";
-    log(masked_url(stored_url(api_conf)) + " asked to wait " + std::to_string(asked_seconds) + " s" + cap +
+    log(masked_url(stored.url) + " asked to wait " + std::to_string(asked_seconds) + " s" + cap +
         "; next attempt after " + local_time);
 }
 
@@ -252,36 +247,39 @@ bool SyncEngine::_run(RunTrace& trace) {
     for (std::size_t i = 0; i < count; ++i) {
         Json& api_conf = api_confs[i];
         RunTrace::Frame frame(trace, describe(api_conf, i + 1, count));
+        // Read once for the configuration's turn; the record itself carries the watermarks the turn moves.
+        const config::ApiConfig stored = config::read_api_config(api_conf, config::Defaults::engine);
         if (published_is(api_conf, "No", false)) {
             log(" Skipped (Published = No)");
-            report(api_conf, Outcome::skipped, "Published = No", {});
+            report(stored, api_conf, Outcome::skipped, "Published = No", {});
             kept.push_back(std::move(api_conf));
             continue;
         }
         const std::string position = "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "]";
-        if (_paused(api_conf, position)) {
-            report(api_conf, Outcome::skipped, "Paused: the service asked to wait", {});
+        if (_paused(stored, position)) {
+            report(stored, api_conf, Outcome::skipped, "Paused: the service asked to wait", {});
             kept.push_back(std::move(api_conf));
             continue;
         }
         Json unchanged = api_conf;
         Count count;
         try {
-            Json done = _process(std::move(api_conf), db_conf, *settings, position, trace, count);
-            if (trim_blanks(stored_url(done)).empty()) report(done, Outcome::skipped, "URL is empty", count);
-            else if (!count.complete) report(done, Outcome::skipped, "Stopped before every row was sent", count);
-            else report(done, Outcome::success, "", count);
+            Json done = _process(std::move(api_conf), stored, db_conf, *settings, position, trace, count);
+            if (trim_blanks(stored.url).empty()) report(stored, done, Outcome::skipped, "URL is empty", count);
+            else if (!count.complete)
+                report(stored, done, Outcome::skipped, "Stopped before every row was sent", count);
+            else report(stored, done, Outcome::success, "", count);
             kept.push_back(std::move(done));
         } catch (const DeliveryAbandoned& abandoned) {
             // Delivery logged it; a struggling service holds back no other configuration.
             trace.forget_handled_error();
             if (const auto* pause = dynamic_cast<const RetryLater*>(&abandoned))
-                _pause(unchanged, pause->asked_seconds, pause->wait_seconds);
-            report(unchanged, Outcome::failure, first_line(abandoned.what()), count);
+                _pause(stored, pause->asked_seconds, pause->wait_seconds);
+            report(stored, unchanged, Outcome::failure, first_line(abandoned.what()), count);
             kept.push_back(std::move(unchanged));
             every_one_succeeded = false;
         } catch (const std::exception& error) {
-            report(unchanged, Outcome::failure, first_line(error.what()), count);
+            report(stored, unchanged, Outcome::failure, first_line(error.what()), count);
             throw;
         }
     }
@@ -294,14 +292,13 @@ bool SyncEngine::_run(RunTrace& trace) {
     return every_one_succeeded;
 }
 
-Json SyncEngine::_process(Json api_conf, const Json& db_conf, const config::InstallationSettings& settings,
-                          const std::string& position, RunTrace& trace, Count& count) {
+Json SyncEngine::_process(Json api_conf, const config::ApiConfig& stored, const Json& db_conf,
+                          const config::InstallationSettings& settings, const std::string& position, RunTrace& trace,
+                          Count& count) {
     const Json started = api_conf;
     const auto url = api_conf.find("url");
     log(position +
         " Processing API: " + (url == api_conf.end() ? std::string("No URL") : masked_url(config::value_text(*url))));
-    // Read once for the whole turn; the record itself carries the watermarks the turn moves.
-    const config::ApiConfig stored = config::read_api_config(api_conf, config::Defaults::engine);
     // The skip reads the URL as delivery will: null counts as empty.
     if (trim_blanks(stored.url).empty()) {
         log("Skipping: URL is empty.");

@@ -76,13 +76,16 @@ private:
         void add(const Count& other);
     };
 
-    config::Json _process(config::Json api_conf, const config::Json& db_conf,
+    // `stored` is the typed reading of `api_conf`, made once for the configuration's turn.
+    config::Json _process(config::Json api_conf, const config::ApiConfig& stored, const config::Json& db_conf,
                           const config::InstallationSettings& settings, const std::string& position, RunTrace& trace,
                           Count& count);
-    void report(const config::Json& api_conf, Outcome outcome, const std::string& detail, const Count& count);
+    // The watermark reported is the one `record` holds now.
+    void report(const config::ApiConfig& stored, const config::Json& record, Outcome outcome, const std::string& detail,
+                const Count& count);
     // Whether a service asked this configuration to wait and the time is not up; logs so.
-    bool _paused(const config::Json& api_conf, const std::string& position);
-    void _pause(const config::Json& api_conf, std::int64_t asked_seconds, std::int64_t wait_seconds);
+    bool _paused(const config::ApiConfig& stored, const std::string& position);
+    void _pause(const config::ApiConfig& stored, std::int64_t asked_seconds, std::int64_t wait_seconds);
     void _drain_last_month(config::Json& api_conf, const config::ApiConfig& stored, const config::Json& started,
                            const config::Json& db_conf, const config::InstallationSettings& settings, Date today,
                            RunTrace& trace, Count& count);
