@@ -45,7 +45,6 @@ public:
             note_service_event("Service not started: " + *refusal, service_failed);
             return 1;
         }
-        // Stalls and recoveries reach the administrator's mail, webhook and system log.
         engine::SyncEngine& engine = std::get<std::unique_ptr<HeadlessSync>>(started)->engine;
         note_service_event(std::string("Service ") + service_name + " started.", service_started);
 
