@@ -153,7 +153,9 @@ void BM_fetch_rows(benchmark::State& state) {
     const config::Json api_conf{{"table_name", "bench_rows"}, {"limit", kRows}};
     QuietLogger log;
     for (auto _ : state) {
-        const engine::Rows rows = engine::_fetch_rows(db_conf, api_conf, log, {}, engine::Date{2024, 5, 17});
+        const engine::Rows rows = engine::_fetch_rows(db_conf,
+                                                      config::read_api_config(api_conf, config::Defaults::engine),
+                                                      api_conf, log, {}, engine::Date{2024, 5, 17});
         if (rows.size() != kRows) {
             state.SkipWithError("wrong row count");
         }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/delivery/headers.h"
+#include "engine/http/headers.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

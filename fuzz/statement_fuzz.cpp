@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (record.is_discarded()) return 0;
     mlv::fuzz::QuietLogger log;
     try {
-        const Source source = choose_source(record, dialect, today, log);
-        const Statement statement = finish_statement(source, dialect, record, row_limit(record, log), log);
+        const mlv::config::ApiConfig stored = mlv::config::read_api_config(record, mlv::config::Defaults::engine);
+        const Source source = choose_source(stored, dialect, today, log);
+        const Statement statement = finish_statement(source, dialect, record, row_limit(stored, log), log);
         if (!source.custom_sql) {
             const auto placeholders = std::count(statement.run.begin(), statement.run.end(), '?');
             mlv::fuzz::require(static_cast<std::size_t>(placeholders) >= statement.params.size(),

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/delivery/url_mask.h"
+#include "engine/http/url_mask.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

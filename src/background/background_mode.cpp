@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <variant>
 
-#include "background/background_records.h"
-#include "background/sync_claim.h"
+#include "background/headless_sync.h"
 #include "config/app_title.h"
 #include "config/config_dir.h"
 #include "config/protection.h"
@@ -23,31 +23,28 @@ int run_background_mode() {
         std::cout << "Auto sync disabled. Exiting background mode." << std::endl;
         return 0;
     }
-    const SyncClaim claim = claim_sync();
-    if (!claim.lock) {
-        std::cerr << claim.refusal << std::endl;
+    auto started = start_headless_sync([](const std::string&) {});
+    if (const auto* refusal = std::get_if<std::string>(&started)) {
+        std::cerr << *refusal << std::endl;
         return 1;
     }
-
-    BackgroundRecords records;
+    HeadlessSync& sync = *std::get<std::unique_ptr<HeadlessSync>>(started);
 
     std::cout << config::app_title << " started in background mode (Auto Sync)." << std::endl;
 
-    engine::SyncEngine engine = background_engine(records, [](const std::string&) {});
-    engine::StatusRecorder status = status_recorder(engine);
-    const std::unique_ptr<engine::Alerts> alerts = process_alerts(engine);
-    status.set_alerts(alerts.get());
-    engine.set_run_report(&status);
+    engine::SyncEngine& engine = sync.engine;
+    engine::Alerts& alerts = *sync.alerts;
     engine.clear_stop();
     std::thread([&engine] { engine.run_forever(); }).detach();
-    alerts->note(engine::AlertKind::background_started,
-                 std::string(config::app_title) + " started in background mode (Auto Sync) for " +
-                     config::get_config_dir().string() + ".");
+    alerts.note(engine::AlertKind::background_started, std::string(config::app_title) +
+                                                           " started in background mode (Auto Sync) for " +
+                                                           config::get_config_dir().string() + ".");
 
     std::cout << "Auto sync is running in background. Press Ctrl+C to stop." << std::endl;
     platform::wait_for_termination();
-    alerts->note(engine::AlertKind::background_stopped,
-                 std::string(config::app_title) + " stopped background mode for " + config::get_config_dir().string() + ".");
+    alerts.note(
+        engine::AlertKind::background_stopped,
+        std::string(config::app_title) + " stopped background mode for " + config::get_config_dir().string() + ".");
     // A run under way is cut off where it stands; every file write is atomic.
     std::fflush(nullptr);
     mlvutil::forget_key();

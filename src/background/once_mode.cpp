@@ -4,28 +4,22 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <variant>
 
-#include "background/background_records.h"
-#include "background/sync_claim.h"
+#include "background/headless_sync.h"
 
 namespace mlv::background {
 
 int run_once_mode() {
-    const SyncClaim claim = claim_sync();
-    if (!claim.lock) {
-        std::cerr << claim.refusal << std::endl;
+    auto started = start_headless_sync([](const std::string& message) { std::cout << message << '\n'; });
+    if (const auto* refusal = std::get_if<std::string>(&started)) {
+        std::cerr << *refusal << std::endl;
         return 1;
     }
-    BackgroundRecords records;
-    engine::SyncEngine engine = background_engine(records,
-                                                  [](const std::string& message) { std::cout << message << '\n'; });
-    engine::StatusRecorder status = status_recorder(engine);
-    const std::unique_ptr<engine::Alerts> alerts = process_alerts(engine);
-    status.set_alerts(alerts.get());
-    engine.set_run_report(&status);
-    const bool succeeded = engine.run_once();
+    HeadlessSync& sync = *std::get<std::unique_ptr<HeadlessSync>>(started);
+    const bool succeeded = sync.engine.run_once();
     // The run is over: the alerts it raised may still take their time to go out.
-    alerts->drain(std::chrono::seconds(60));
+    sync.alerts->drain(std::chrono::seconds(60));
     std::cout.flush();
     return succeeded ? 0 : 1;
 }

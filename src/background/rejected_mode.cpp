@@ -7,17 +7,17 @@
 #include <string_view>
 #include <vector>
 
-#include "background/sync_claim.h"
 #include "config/config_dir.h"
 #include "config/installation.h"
 #include "config/json_file.h"
 #include "config/record_fields.h"
 #include "config/records.h"
+#include "config/sync_claim.h"
 #include "config/sync_log.h"
 #include "config/sync_status.h"
 #include "engine/delivery/delivery_limits.h"
 #include "engine/delivery/delivery_settings.h"
-#include "engine/delivery/url_mask.h"
+#include "engine/http/url_mask.h"
 #include "engine/sync/rejected_rows.h"
 #include "engine/sync/status_recorder.h"
 #include "engine/values/whole_number.h"
@@ -132,9 +132,9 @@ int run(const Command& command, const std::vector<std::string>& arguments, bool 
         return 2;
     }
     // Sending or removing rows is syncing: never beside a run of the folder.
-    SyncClaim claim;
+    config::SyncClaim claim;
     if (command.claims_sync) {
-        claim = claim_sync();
+        claim = config::claim_sync();
         if (!claim.lock) {
             std::cerr << claim.refusal << std::endl;
             return 1;

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <variant>
 
-#include "background/background_records.h"
-#include "background/sync_claim.h"
+#include "background/headless_sync.h"
 #include "config/protection.h"
 #include "config/sync_log.h"
 #include "engine/alerts/alerts.h"
@@ -40,18 +40,12 @@ void note_service_event(const std::string& message, ServiceEvent event) {
 class ServiceSync {
 public:
     int run() {
-        const SyncClaim claim = claim_sync();
-        if (!claim.lock) {
-            note_service_event("Service not started: " + claim.refusal, service_failed);
+        auto started = start_headless_sync([](const std::string&) {});
+        if (const auto* refusal = std::get_if<std::string>(&started)) {
+            note_service_event("Service not started: " + *refusal, service_failed);
             return 1;
         }
-        BackgroundRecords records;
-        engine::SyncEngine engine = background_engine(records, [](const std::string&) {});
-        engine::StatusRecorder status = status_recorder(engine);
-        // Stalls and recoveries reach the administrator's mail, webhook and system log.
-        const std::unique_ptr<engine::Alerts> alerts = process_alerts(engine);
-        status.set_alerts(alerts.get());
-        engine.set_run_report(&status);
+        engine::SyncEngine& engine = std::get<std::unique_ptr<HeadlessSync>>(started)->engine;
         note_service_event(std::string("Service ") + service_name + " started.", service_started);
 
         std::thread syncing;

@@ -147,11 +147,18 @@ InstallationSettings settings_or_defaults() {
 }  // namespace
 
 bool append_log(std::string_view message, std::time_t when) noexcept {
+    try {
+        // Read before the lock: reading a damaged installation.json reports it to this log.
+        return append_log(message, when, settings_or_defaults());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool append_log(std::string_view message, std::time_t when, const InstallationSettings& settings) noexcept {
     static std::mutex mutex;
     static Unwritten unwritten;
     try {
-        // Read before the lock: reading a damaged installation.json reports it to this log.
-        const InstallationSettings settings = settings_or_defaults();
         std::lock_guard lock(mutex);
         const std::tm local = platform::local_time(when);
         const std::string entry = log_entry(message, local);

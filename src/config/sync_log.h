@@ -7,6 +7,8 @@
 
 namespace mlv::config {
 
+struct InstallationSettings;
+
 // Rotated files kept at most, whatever log_backup_count says.
 inline constexpr int max_log_backups = 100;
 
@@ -19,6 +21,9 @@ inline constexpr int max_log_backups = 100;
 // first of a series with the reason) and false is returned. The next entry written
 // is preceded by one saying how many could not be written, since when and why.
 bool append_log(std::string_view message, std::time_t when) noexcept;
+
+// The same with the settings of installation.json already read, as a run holds them.
+bool append_log(std::string_view message, std::time_t when, const InstallationSettings& settings) noexcept;
 
 // The text append_log writes for `message` stamped with the local time `when`.
 std::string log_entry(std::string_view message, const std::tm& when);

@@ -19,8 +19,8 @@
 #include "editors/form_text.h"
 #include "editors/url_check.h"
 #include "engine/delivery/delivery_settings.h"
-#include "engine/delivery/headers.h"
 #include "engine/delivery/oauth_token.h"
+#include "engine/http/headers.h"
 
 namespace mlv::editors {
 namespace {

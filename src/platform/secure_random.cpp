@@ -4,6 +4,8 @@
 
 #include <openssl/rand.h>
 
+#include "platform/hex_text.h"
+
 namespace mlv::platform {
 
 std::string random_bytes(std::size_t count) {
@@ -14,15 +16,6 @@ std::string random_bytes(std::size_t count) {
     return bytes;
 }
 
-std::string random_hex(std::size_t count) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const char byte : random_bytes(count)) {
-        const auto value = static_cast<unsigned char>(byte);
-        hex += digits[value >> 4];
-        hex += digits[value & 0x0f];
-    }
-    return hex;
-}
+std::string random_hex(std::size_t count) { return hex_text(random_bytes(count)); }
 
 }  // namespace mlv::platform

@@ -26,7 +26,7 @@ namespace mlv::shell {
 SyncController::SyncController(editors::DatabaseDetailsTab& db_tab, editors::ApiTab& api_tab)
     : db_tab_(db_tab),
       api_tab_(api_tab),
-      sync_claim_(background::claim_sync()),
+      sync_claim_(config::claim_sync()),
       db_file_(config::config_file("db_config.json")),
       api_file_(config::config_file("api_config.json")),
       engine_([this] { return get_db_conf(); }, [this] { return get_api_conf(); },

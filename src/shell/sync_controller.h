@@ -11,9 +11,9 @@
 #include <QObject>
 #include <QString>
 
-#include "background/sync_claim.h"
 #include "config/json_file.h"
 #include "config/shared_files.h"
+#include "config/sync_claim.h"
 #include "engine/sync/status_recorder.h"
 #include "engine/sync/sync_engine.h"
 #include "shell/status_queue.h"
@@ -94,7 +94,7 @@ private:
 
     editors::DatabaseDetailsTab& db_tab_;
     editors::ApiTab& api_tab_;
-    background::SyncClaim sync_claim_;
+    config::SyncClaim sync_claim_;
     config::SharedJsonFile db_file_;
     config::SharedApiConfigs api_file_;
     StatusQueue status_queue_;

@@ -10,8 +10,8 @@
 
 #include "config/base64url.h"
 #include "config/protection.h"
-#include "engine/delivery/url_mask.h"
 #include "engine/http/curl_easy.h"
+#include "engine/http/url_mask.h"
 
 namespace mlv::engine {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "config/json_file.h"
 #include "engine/delivery/delivery_limits.h"
-#include "engine/delivery/headers.h"
-#include "engine/delivery/http_session.h"
 #include "engine/delivery/status_handling.h"
+#include "engine/http/headers.h"
+#include "engine/http/http_session.h"
 
 namespace mlv::engine {
 

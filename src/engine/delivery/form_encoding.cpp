@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "engine/values/text_form.h"
+#include "platform/hex_text.h"
 
 namespace mlv::engine {
 namespace {
@@ -16,8 +17,6 @@ constexpr std::array<bool, 256> unreserved_bytes = [] {
     for (const char c : {'-', '.', '_', '~'}) table[static_cast<unsigned char>(c)] = true;
     return table;
 }();
-
-constexpr std::string_view hex_digits = "0123456789ABCDEF";
 
 }  // namespace
 
@@ -36,8 +35,7 @@ void append_form_escaped(std::string& out, std::string_view text) {
             *next++ = '+';
         } else {
             *next++ = '%';
-            *next++ = hex_digits[byte >> 4];
-            *next++ = hex_digits[byte & 0x0F];
+            next = platform::put_hex(next, byte, platform::upper_hex_digits);
         }
     }
 }

@@ -10,7 +10,7 @@
 #include "config/protection.h"
 #include "config/secret_text.h"
 #include "engine/delivery/form_encoding.h"
-#include "engine/delivery/url_mask.h"
+#include "engine/http/url_mask.h"
 #include "engine/text/blanks.h"
 #include "engine/values/whole_number.h"
 

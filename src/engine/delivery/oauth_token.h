@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "config/json_file.h"
-#include "engine/delivery/delivery_failures.h"
-#include "engine/delivery/headers.h"
-#include "engine/delivery/http_session.h"
+#include "engine/http/delivery_failures.h"
+#include "engine/http/headers.h"
+#include "engine/http/http_session.h"
 
 namespace mlv::engine {
 

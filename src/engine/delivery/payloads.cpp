@@ -9,7 +9,7 @@
 #include "config/wall_clock.h"
 #include "engine/text/blanks.h"
 #include "engine/values/text_form.h"
-#include "engine/watermark/cursor_state.h"
+#include "engine/values/value.h"
 
 namespace mlv::engine {
 namespace {

@@ -6,14 +6,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/delivery/delivery_failures.h"
 #include "engine/delivery/delivery_settings.h"
-#include "engine/delivery/http_session.h"
 #include "engine/delivery/idempotency_key.h"
 #include "engine/delivery/oauth_token.h"
 #include "engine/delivery/request_bodies.h"
-#include "engine/delivery/url_mask.h"
+#include "engine/http/delivery_failures.h"
+#include "engine/http/http_session.h"
 #include "engine/http/retry_after.h"
+#include "engine/http/url_mask.h"
 
 namespace mlv::engine {
 namespace {

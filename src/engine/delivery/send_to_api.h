@@ -9,10 +9,10 @@
 
 #include "config/json_file.h"
 #include "engine/delivery/delivery_limits.h"
-#include "engine/delivery/headers.h"
 #include "engine/delivery/payloads.h"
 #include "engine/delivery/row_refusals.h"
 #include "engine/delivery/status_handling.h"
+#include "engine/http/headers.h"
 #include "engine/logger.h"
 
 namespace mlv::engine {

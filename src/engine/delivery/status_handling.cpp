@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "engine/delivery/headers.h"
+#include "engine/http/headers.h"
 #include "engine/text/blanks.h"
 
 namespace mlv::engine {

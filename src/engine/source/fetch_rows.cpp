@@ -147,11 +147,12 @@ std::unique_ptr<Connection> _connect(const config::Json& db_conf, Logger& log,
     throw std::runtime_error("Unsupported DB type");
 }
 
-Rows _fetch_rows(const config::Json& db_conf, const config::Json& api_conf, Logger& log,
-                 const config::InstallationSettings& settings, Date today, const UndeliveredCheck& undelivered) {
+Rows _fetch_rows(const config::Json& db_conf, const config::ApiConfig& stored, const config::Json& api_conf,
+                 Logger& log, const config::InstallationSettings& settings, Date today,
+                 const UndeliveredCheck& undelivered) {
     const Dialect dialect = dialect_of(db_conf);
-    const Source source = choose_source(api_conf, dialect, today, log);
-    const auto limit = row_limit(api_conf, log);
+    const Source source = choose_source(stored, dialect, today, log);
+    const auto limit = row_limit(stored, log);
     const auto connection = _connect(db_conf, log, settings);
     try {
         const Statement statement = finish_statement(source, dialect, api_conf, limit, log);

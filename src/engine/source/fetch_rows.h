@@ -7,6 +7,7 @@
 
 #include "config/installation.h"
 #include "config/json_file.h"
+#include "config/records.h"
 #include "engine/logger.h"
 #include "engine/source/connection.h"
 #include "engine/values/value.h"
@@ -24,14 +25,16 @@ std::unique_ptr<Connection> _connect(const config::Json& db_conf, Logger& log,
 // Whether some of the rows were not delivered before.
 using UndeliveredCheck = std::function<bool(const Rows& rows)>;
 
-// Chooses the source (month table resolved for `today`), builds the statement with
-// the last-run filter condition and the row limit, connects, runs it with the
+// Chooses the source (month table resolved for `today`) and the row limit from the
+// typed configuration `stored`, builds the statement with the last-run filter
+// condition of `api_conf` (the record the run moves the watermark in), connects, runs it with the
 // filter values bound and returns every row. A full batch made only of delivered
 // rows (`undelivered`; by default the record's last_run_delivered) goes on past them.
 // Neither record is changed. Errors are std::runtime_error; one raised once the
 // connection is open is first logged as "Database Error: {error}". The connection is
 // closed on every path.
-Rows _fetch_rows(const config::Json& db_conf, const config::Json& api_conf, Logger& log,
-                 const config::InstallationSettings& settings, Date today, const UndeliveredCheck& undelivered = {});
+Rows _fetch_rows(const config::Json& db_conf, const config::ApiConfig& stored, const config::Json& api_conf,
+                 Logger& log, const config::InstallationSettings& settings, Date today,
+                 const UndeliveredCheck& undelivered = {});
 
 }  // namespace mlv::engine

@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "config/record_fields.h"
 #include "config/wall_clock.h"
 #include "engine/text/blanks.h"
 #include "engine/text/letter_case.h"
@@ -45,15 +44,14 @@ std::string month_text(int year, int month) {
     return text;
 }
 
-std::string target_month_text(const config::Json& api_conf, Date today) {
-    const std::string target = config::text_field(api_conf, "target_month", "Current");
-    if (target.empty() || target == "Current") {
+std::string target_month_text(const config::ApiConfig& stored, Date today) {
+    if (stored.target_month == "Current") {
         return month_text(today.year, today.month);
     }
-    if (target == "Last Month") {
+    if (stored.target_month == "Last Month") {
         return last_month_text(today);
     }
-    return target;
+    return stored.target_month;
 }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
@@ -112,21 +110,21 @@ std::string last_month_text(Date today) {
     return today.month == 1 ? month_text(today.year - 1, 12) : month_text(today.year, today.month - 1);
 }
 
-std::string month_table(const config::Json& api_conf, Date today) {
-    if (!config::truthy_field(api_conf, "use_dynamic_table")) {
+std::string month_table(const config::ApiConfig& stored, Date today) {
+    if (!stored.use_dynamic_table) {
         return {};
     }
-    return fill_month(trimmed(config::text_field(api_conf, "table_pattern")), target_month_text(api_conf, today));
+    return fill_month(trimmed(stored.table_pattern), target_month_text(stored, today));
 }
 
-ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, Logger& log) {
-    const std::string custom_sql = trimmed(config::text_field(api_conf, "custom_sql"));
-    if (!config::truthy_field(api_conf, "use_dynamic_table")) {
-        return {trimmed(config::text_field(api_conf, "table_name")), custom_sql};
+ResolvedSource _resolve_dynamic_table(const config::ApiConfig& stored, Date today, Logger& log) {
+    const std::string custom_sql = trimmed(stored.custom_sql);
+    if (!stored.use_dynamic_table) {
+        return {trimmed(stored.table_name), custom_sql};
     }
-    const std::string pattern = trimmed(config::text_field(api_conf, "table_pattern"));
-    const std::string month = target_month_text(api_conf, today);
-    const std::string table = month_table(api_conf, today);
+    const std::string pattern = trimmed(stored.table_pattern);
+    const std::string month = target_month_text(stored, today);
+    const std::string table = month_table(stored, today);
     log.log("🔄 Dynamic Table → Pattern: '" + pattern + "' | Target: " + month + " | Resolved: '" + table + "'");
     if (custom_sql.empty()) {
         return {table, std::nullopt};
@@ -144,24 +142,23 @@ Date local_date(std::time_t when) {
 
 Date local_today() { return local_date(config::system_time()); }
 
-Source choose_source(const config::Json& api_conf, Dialect dialect, Date today, Logger& log) {
-    const ResolvedSource resolved = _resolve_dynamic_table(api_conf, today, log);
-    const bool month_table = config::truthy_field(api_conf, "use_dynamic_table");
-    const std::string custom_sql = trimmed(config::text_field(api_conf, "custom_sql"));
-    const std::string table_name = trimmed(config::text_field(api_conf, "table_name"));
-
+Source choose_source(const config::ApiConfig& stored, Dialect dialect, Date today, Logger& log) {
+    const ResolvedSource resolved = _resolve_dynamic_table(stored, today, log);
+    const bool month_table = stored.use_dynamic_table;
+    // Without a month table `resolved` holds the stored statement and table as they are.
     if (month_table && resolved.custom_sql) {
         log.log("Using Resolved Custom SQL: " + sql_head(*resolved.custom_sql));
         return {true, *resolved.custom_sql};
     }
-    if (!month_table && !custom_sql.empty()) {
-        log.log("Using Custom SQL: " + sql_head(custom_sql));
-        return {true, custom_sql};
+    if (!month_table && !resolved.custom_sql->empty()) {
+        log.log("Using Custom SQL: " + sql_head(*resolved.custom_sql));
+        return {true, *resolved.custom_sql};
     }
     if (month_table && !resolved.table.empty()) {
         log.log("Using Dynamic Table: " + resolved.table);
         return table_source(dialect, resolved.table);
     }
+    const std::string table_name = trimmed(stored.table_name);
     if (!table_name.empty()) {
         log.log("Using Static Table: " + table_name);
         return table_source(dialect, table_name);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "config/json_file.h"
+#include "config/records.h"
 #include "engine/logger.h"
 #include "engine/source/statement.h"
 #include "engine/values/value.h"
@@ -23,11 +23,11 @@ struct ResolvedSource {
 // For a month-table configuration, fills the month of `today` (or the one before,
 // or the stored month text) into table_pattern and custom_sql and logs the
 // resolution; otherwise returns the trimmed table_name and custom_sql.
-ResolvedSource _resolve_dynamic_table(const config::Json& api_conf, Date today, Logger& log);
+ResolvedSource _resolve_dynamic_table(const config::ApiConfig& stored, Date today, Logger& log);
 
 // The month table a month-table configuration reads for `today`, without a log line;
 // empty for any other configuration.
-std::string month_table(const config::Json& api_conf, Date today);
+std::string month_table(const config::ApiConfig& stored, Date today);
 
 // The local date of `when`, which month tables are resolved against.
 Date local_date(std::time_t when);
@@ -40,6 +40,6 @@ std::string last_month_text(Date today);
 
 // Resolves a month table, picks custom SQL, month table or fixed table (in that
 // order) and logs the choice. Throws std::runtime_error when there is none.
-Source choose_source(const config::Json& api_conf, Dialect dialect, Date today, Logger& log);
+Source choose_source(const config::ApiConfig& stored, Dialect dialect, Date today, Logger& log);
 
 }  // namespace mlv::engine

@@ -256,9 +256,8 @@ std::string quote_table(Dialect dialect, std::string_view name) {
     return quote_column(dialect, name);
 }
 
-std::optional<long long> row_limit(const config::Json& api_conf, Logger& log) {
-    const auto stored = api_conf.find("limit");
-    const auto limit = stored == api_conf.end() ? std::optional<long long>(0) : whole_number(*stored);
+std::optional<long long> row_limit(const config::ApiConfig& stored, Logger& log) {
+    const auto limit = whole_number(stored.limit);
     if (!limit) {
         log.log("Invalid limit value. Using no limit.");
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/json_file.h"
+#include "config/records.h"
 #include "engine/logger.h"
 #include "engine/values/value.h"
 
@@ -29,7 +30,7 @@ std::string quote_column(Dialect dialect, std::string_view name);
 
 // The stored limit read as a whole number (absent: 0): 0 or less gives 10, 9999 or
 // more gives 1000. nullopt (logged) when it is not a whole number: no limit clause.
-std::optional<long long> row_limit(const config::Json& api_conf, Logger& log);
+std::optional<long long> row_limit(const config::ApiConfig& stored, Logger& log);
 
 // Where the rows of one configuration come from (see choose_source).
 struct Source {

@@ -10,13 +10,13 @@
 #include "engine/delivery/delivery_settings.h"
 #include "engine/delivery/oauth_token.h"
 #include "engine/delivery/payloads.h"
-#include "engine/delivery/url_mask.h"
 #include "engine/http/curl_easy.h"
+#include "engine/http/url_mask.h"
 #include "engine/http/url_origin.h"
 #include "engine/logger.h"
 #include "engine/source/fetch_rows.h"
 #include "engine/sync/preview.h"
-#include "engine/watermark/cursor_state.h"
+#include "engine/values/value.h"
 
 namespace mlv::engine {
 namespace {
@@ -47,9 +47,10 @@ void open_connection(const std::string& url, bool verify_tls, long timeout_secon
 std::optional<Row> first_row(const Json& db_conf, Json api_conf, const config::InstallationSettings& settings,
                              Date today) {
     api_conf.erase("last_run_filters");
-    api_conf["limit"] = 1;
+    config::ApiConfig stored = config::read_api_config(api_conf, config::Defaults::engine);
+    stored.limit = 1;
     SilentLogger silent;
-    Rows rows = _fetch_rows(db_conf, api_conf, silent, settings, today);
+    Rows rows = _fetch_rows(db_conf, stored, api_conf, silent, settings, today);
     if (rows.empty()) return std::nullopt;
     return std::move(rows.front());
 }

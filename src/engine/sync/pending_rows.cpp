@@ -10,17 +10,18 @@
 
 namespace mlv::engine {
 
-PendingRows pending_rows(const config::Json& db_conf, const config::Json& api_conf, Logger& log,
-                         const config::InstallationSettings& settings, Date today, RunTrace& trace,
+PendingRows pending_rows(const config::Json& db_conf, const config::ApiConfig& stored, const config::Json& api_conf,
+                         Logger& log, const config::InstallationSettings& settings, Date today, RunTrace& trace,
                          DeliveryHistory* history, bool look_back) {
     PendingRows pending;
     {
         RunTrace::Frame frame(trace, "_fetch_rows");
         if (history != nullptr) {
-            pending.fetched = _fetch_rows(db_conf, history->reading_config(api_conf, look_back), log, settings, today,
+            pending.fetched = _fetch_rows(db_conf, stored, history->reading_config(api_conf, look_back), log, settings,
+                                          today,
                                           [history](const Rows& rows) { return history->has_undelivered(rows); });
         } else {
-            pending.fetched = _fetch_rows(db_conf, api_conf, log, settings, today);
+            pending.fetched = _fetch_rows(db_conf, stored, api_conf, log, settings, today);
         }
     }
     const Rows& rows = pending.fetched;
@@ -34,7 +35,7 @@ PendingRows pending_rows(const config::Json& db_conf, const config::Json& api_co
     } else if (cursor && !cursor->delivered.empty()) pending.undelivered = undelivered_rows(rows, *cursor);
     if (pending.skipped() > 0) log.log("Skipped " + std::to_string(pending.skipped()) + " rows already delivered.");
     SilentLogger silent;
-    const auto limit = row_limit(api_conf, silent);
+    const auto limit = row_limit(stored, silent);
     pending.full = limit && static_cast<long long>(rows.size()) >= *limit && !pending.waiting().empty();
     return pending;
 }

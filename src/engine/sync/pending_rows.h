@@ -6,6 +6,7 @@
 
 #include "config/installation.h"
 #include "config/json_file.h"
+#include "config/records.h"
 #include "engine/logger.h"
 #include "engine/sync/run_trace.h"
 #include "engine/values/value.h"
@@ -23,12 +24,13 @@ struct PendingRows {
     std::size_t skipped() const { return fetched.size() - waiting().size(); }
 };
 
-// Fetches the configuration's rows and leaves out those delivered before: by the
+// Fetches the rows of the configuration (`stored`, its watermark in `api_conf`) and
+// leaves out those delivered before: by the
 // delivery ledger (`history`, reading from the look-back start when `look_back`),
 // or without one by the record's last_run_delivered. Logs as a run does. Errors as
 // _fetch_rows.
-PendingRows pending_rows(const config::Json& db_conf, const config::Json& api_conf, Logger& log,
-                         const config::InstallationSettings& settings, Date today, RunTrace& trace,
+PendingRows pending_rows(const config::Json& db_conf, const config::ApiConfig& stored, const config::Json& api_conf,
+                         Logger& log, const config::InstallationSettings& settings, Date today, RunTrace& trace,
                          DeliveryHistory* history = nullptr, bool look_back = true);
 
 }  // namespace mlv::engine

@@ -4,7 +4,7 @@
 
 #include "config/wall_clock.h"
 #include "engine/delivery/payloads.h"
-#include "engine/delivery/url_mask.h"
+#include "engine/http/url_mask.h"
 #include "engine/logger.h"
 #include "engine/source/source_choice.h"
 #include "engine/sync/pending_rows.h"
@@ -47,14 +47,15 @@ void mask_secret_literals(std::vector<Payload>& payloads, const config::Json& re
 Preview preview_configuration(const config::Json& db_conf, const config::Json& api_conf,
                               const config::InstallationSettings& settings, Date today) {
     config::Json record = api_conf;
+    const config::ApiConfig stored = config::read_api_config(api_conf, config::Defaults::engine);
     LineLogger lines;
-    const std::string table = month_table(record, today);
+    const std::string table = month_table(stored, today);
     if (!table.empty()) select_table_watermarks(record, table, lines);
 
     RunTrace trace;
-    const auto history = DeliveryHistory::open(record, history_source(record, today), DeliveryHistory::Use::look, lines,
+    const auto history = DeliveryHistory::open(record, history_source(stored, today), DeliveryHistory::Use::look, lines,
                                                config::system_time());
-    const PendingRows pending = pending_rows(db_conf, record, lines, settings, today, trace, history.get());
+    const PendingRows pending = pending_rows(db_conf, stored, record, lines, settings, today, trace, history.get());
     Preview preview;
     preview.fetch_lines = std::move(lines.lines);
     preview.rows_waiting = pending.waiting().size();

@@ -10,7 +10,7 @@
 #include "config/wall_clock.h"
 #include "engine/delivery/delivery_settings.h"
 #include "engine/delivery/send_to_api.h"
-#include "engine/delivery/url_mask.h"
+#include "engine/http/url_mask.h"
 #include "engine/text/blanks.h"
 #include "engine/values/text_form.h"
 #include "engine/watermark/cursor_position.h"

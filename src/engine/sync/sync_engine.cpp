@@ -13,12 +13,11 @@
 #include "config/sync_log.h"
 #include "config/wall_clock.h"
 #include "engine/connectivity/has_internet.h"
-#include "engine/delivery/delivery_failures.h"
 #include "engine/delivery/delivery_limits.h"
-#include "engine/delivery/delivery_settings.h"
 #include "engine/delivery/payloads.h"
 #include "engine/delivery/send_to_api.h"
-#include "engine/delivery/url_mask.h"
+#include "engine/http/delivery_failures.h"
+#include "engine/http/url_mask.h"
 #include "engine/source/source_choice.h"
 #include "engine/sync/pending_rows.h"
 #include "engine/sync/rejected_rows.h"
@@ -58,10 +57,7 @@ std::string describe(const Json& api_conf, std::size_t position, std::size_t cou
 }
 
 // A configuration is the same one while its _id and URL stay: a new URL starts afresh.
-std::string pause_key(const Json& api_conf) {
-    const auto id = api_conf.find("_id");
-    return (id == api_conf.end() ? std::string() : config::value_text(*id)) + '\n' + stored_url(api_conf);
-}
+std::string pause_key(const config::ApiConfig& stored) { return stored.id + '\n' + stored.url; }
 
 }  // namespace
 
@@ -86,22 +82,27 @@ void SyncEngine::Count::add(const Count& other) {
 }
 
 // A status that cannot be kept never ends a run.
-void SyncEngine::report(const Json& api_conf, Outcome outcome, const std::string& detail, const Count& count) {
+void SyncEngine::report(const config::ApiConfig& stored, const Json& record, Outcome outcome, const std::string& detail,
+                        const Count& count) {
     if (run_report_ == nullptr) return;
-    const auto id = api_conf.find("_id");
-    const auto cursor = read_cursor(api_conf);
+    const auto cursor = read_cursor(record);
     try {
-        run_report_->finished(ConfigOutcome{id == api_conf.end() ? std::string() : config::value_text(*id),
-                                            masked_url(stored_url(api_conf)), outcome, detail, count.sent,
+        run_report_->finished(ConfigOutcome{stored.id, masked_url(stored.url), outcome, detail, count.sent,
                                             count.waiting, cursor ? cursor->value : std::string(), count.skipped,
-                                            count.future_dated, count.rejected, rejected_count(api_conf)});
+                                            count.future_dated, count.rejected, rejected_count(record)});
     } catch (const std::exception& e) {
         log(std::string("Run status not saved: ") + e.what());
     }
 }
 
 void SyncEngine::log(const std::string& message) {
-    config::append_log(message, clock_());
+    std::shared_ptr<const config::InstallationSettings> settings;
+    {
+        const std::lock_guard lock(settings_mutex_);
+        settings = settings_;
+    }
+    if (settings) config::append_log(message, clock_(), *settings);
+    else config::append_log(message, clock_());
     if (enqueue_status_) enqueue_status_(message);
 }
 
@@ -154,11 +155,11 @@ void SyncEngine::run_forever() {
     }
 }
 
-bool SyncEngine::_paused(const Json& api_conf, const std::string& position) {
+bool SyncEngine::_paused(const config::ApiConfig& stored, const std::string& position) {
     std::string local_time;
     {
         const std::lock_guard lock(pause_mutex_);
-        const auto pause = pauses_.find(pause_key(api_conf));
+        const auto pause = pauses_.find(pause_key(stored));
         if (pause == pauses_.end()) return false;
         if (pause->second.until <= std::chrono::steady_clock::now()) {
             pauses_.erase(pause);
@@ -166,19 +167,19 @@ bool SyncEngine::_paused(const Json& api_conf, const std::string& position) {
         }
         local_time = pause->second.local_time;
     }
-    log(position + " Paused: " + masked_url(stored_url(api_conf)) + " asked to wait; next attempt after " + local_time);
+    log(position + " Paused: " + masked_url(stored.url) + " asked to wait; next attempt after " + local_time);
     return true;
 }
 
-void SyncEngine::_pause(const Json& api_conf, std::int64_t asked_seconds, std::int64_t wait_seconds) {
+void SyncEngine::_pause(const config::ApiConfig& stored, std::int64_t asked_seconds, std::int64_t wait_seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
     const std::string local_time = config::local_time_text(clock_() + wait_seconds, "%H:%M:%S");
     {
         const std::lock_guard lock(pause_mutex_);
-        pauses_[pause_key(api_conf)] = Pause{until, local_time};
+        pauses_[pause_key(stored)] = Pause{until, local_time};
     }
     const std::string cap = asked_seconds > wait_seconds ? " (capped at " + std::to_string(wait_seconds) + " s)" : "";
-    log(masked_url(stored_url(api_conf)) + " asked to wait " + std::to_string(asked_seconds) + " s" + cap +
+    log(masked_url(stored.url) + " asked to wait " + std::to_string(asked_seconds) + " s" + cap +
         "; next attempt after " + local_time);
 }
 
@@ -214,9 +215,14 @@ bool SyncEngine::_wait_one_second() {
 
 bool SyncEngine::_run(RunTrace& trace) {
     RunTrace::Frame run_frame(trace, "run_once");
+    const auto settings = std::make_shared<const config::InstallationSettings>(config::read_installation_settings());
+    {
+        const std::lock_guard lock(settings_mutex_);
+        settings_ = settings;
+    }
     {
         RunTrace::Frame frame(trace, "has_internet");
-        if (!mlvutil::has_internet(*this, config::read_installation_settings())) return false;
+        if (!mlvutil::has_internet(*this, *settings)) return false;
     }
     Json db_conf;
     std::vector<Json> api_confs;
@@ -241,36 +247,39 @@ bool SyncEngine::_run(RunTrace& trace) {
     for (std::size_t i = 0; i < count; ++i) {
         Json& api_conf = api_confs[i];
         RunTrace::Frame frame(trace, describe(api_conf, i + 1, count));
+        // Read once for the configuration's turn; the record itself carries the watermarks the turn moves.
+        const config::ApiConfig stored = config::read_api_config(api_conf, config::Defaults::engine);
         if (published_is(api_conf, "No", false)) {
             log(" Skipped (Published = No)");
-            report(api_conf, Outcome::skipped, "Published = No", {});
+            report(stored, api_conf, Outcome::skipped, "Published = No", {});
             kept.push_back(std::move(api_conf));
             continue;
         }
         const std::string position = "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "]";
-        if (_paused(api_conf, position)) {
-            report(api_conf, Outcome::skipped, "Paused: the service asked to wait", {});
+        if (_paused(stored, position)) {
+            report(stored, api_conf, Outcome::skipped, "Paused: the service asked to wait", {});
             kept.push_back(std::move(api_conf));
             continue;
         }
         Json unchanged = api_conf;
         Count count;
         try {
-            Json done = _process(std::move(api_conf), db_conf, position, trace, count);
-            if (trim_blanks(stored_url(done)).empty()) report(done, Outcome::skipped, "URL is empty", count);
-            else if (!count.complete) report(done, Outcome::skipped, "Stopped before every row was sent", count);
-            else report(done, Outcome::success, "", count);
+            Json done = _process(std::move(api_conf), stored, db_conf, *settings, position, trace, count);
+            if (trim_blanks(stored.url).empty()) report(stored, done, Outcome::skipped, "URL is empty", count);
+            else if (!count.complete)
+                report(stored, done, Outcome::skipped, "Stopped before every row was sent", count);
+            else report(stored, done, Outcome::success, "", count);
             kept.push_back(std::move(done));
         } catch (const DeliveryAbandoned& abandoned) {
             // Delivery logged it; a struggling service holds back no other configuration.
             trace.forget_handled_error();
             if (const auto* pause = dynamic_cast<const RetryLater*>(&abandoned))
-                _pause(unchanged, pause->asked_seconds, pause->wait_seconds);
-            report(unchanged, Outcome::failure, first_line(abandoned.what()), count);
+                _pause(stored, pause->asked_seconds, pause->wait_seconds);
+            report(stored, unchanged, Outcome::failure, first_line(abandoned.what()), count);
             kept.push_back(std::move(unchanged));
             every_one_succeeded = false;
         } catch (const std::exception& error) {
-            report(unchanged, Outcome::failure, first_line(error.what()), count);
+            report(stored, unchanged, Outcome::failure, first_line(error.what()), count);
             throw;
         }
     }
@@ -283,46 +292,44 @@ bool SyncEngine::_run(RunTrace& trace) {
     return every_one_succeeded;
 }
 
-Json SyncEngine::_process(Json api_conf, const Json& db_conf, const std::string& position, RunTrace& trace,
+Json SyncEngine::_process(Json api_conf, const config::ApiConfig& stored, const Json& db_conf,
+                          const config::InstallationSettings& settings, const std::string& position, RunTrace& trace,
                           Count& count) {
     const Json started = api_conf;
     const auto url = api_conf.find("url");
     log(position +
         " Processing API: " + (url == api_conf.end() ? std::string("No URL") : masked_url(config::value_text(*url))));
     // The skip reads the URL as delivery will: null counts as empty.
-    if (trim_blanks(stored_url(api_conf)).empty()) {
+    if (trim_blanks(stored.url).empty()) {
         log("Skipping: URL is empty.");
         return api_conf;
     }
 
     const Date today = local_date(clock_());
-    const config::InstallationSettings settings = config::read_installation_settings();
-    const std::string table = month_table(api_conf, today);
+    const std::string table = month_table(stored, today);
     if (!table.empty()) {
         select_table_watermarks(api_conf, table, *this);
-        _drain_last_month(api_conf, started, db_conf, settings, today, trace, count);
+        _drain_last_month(api_conf, stored, started, db_conf, settings, today, trace, count);
     }
     FiltersHandBack hand_back;
     if (update_api_conf_) {
         hand_back = [this, &started](const Json& changed) { update_api_conf_({changed}, {started}); };
     }
-    _deliver(api_conf, db_conf, settings, today, trace, hand_back, count);
+    _deliver(api_conf, stored, db_conf, settings, today, trace, hand_back, count);
     return api_conf;
 }
 
 // Punches written late into last month's table are read from its own watermarks
 // during the first days of a month, before the current table.
-void SyncEngine::_drain_last_month(Json& api_conf, const Json& started, const Json& db_conf,
-                                   const config::InstallationSettings& settings, Date today, RunTrace& trace,
-                                   Count& count) {
-    const std::string target = config::text_field(api_conf, "target_month", "Current");
-    if ((target != "Current" && !target.empty()) || today.day > settings.month_drain_days) return;
-    Json last_month = api_conf;
-    last_month["target_month"] = last_month_text(today);
+void SyncEngine::_drain_last_month(Json& api_conf, const config::ApiConfig& stored, const Json& started,
+                                   const Json& db_conf, const config::InstallationSettings& settings, Date today,
+                                   RunTrace& trace, Count& count) {
+    if (stored.target_month != "Current" || today.day > settings.month_drain_days) return;
+    config::ApiConfig last_month = stored;
+    last_month.target_month = last_month_text(today);
     const std::string table = month_table(last_month, today);
     auto drained = stored_table_config(api_conf, table);
     if (!drained) return;
-    (*drained)["target_month"] = last_month_text(today);
     log("Draining last month's table '" + table + "' for late punches.");
     RunTrace::Frame frame(trace, "drain " + table);
     try {
@@ -334,7 +341,7 @@ void SyncEngine::_drain_last_month(Json& api_conf, const Json& started, const Js
             };
         }
         Count drained_count;
-        _deliver(*drained, db_conf, settings, today, trace, hand_back, drained_count);
+        _deliver(*drained, last_month, db_conf, settings, today, trace, hand_back, drained_count);
         count.add(drained_count);
         keep_table_watermarks(api_conf, table, *drained);
     } catch (const std::exception& error) {
@@ -343,12 +350,13 @@ void SyncEngine::_drain_last_month(Json& api_conf, const Json& started, const Js
     }
 }
 
-void SyncEngine::_deliver(Json& api_conf, const Json& db_conf, const config::InstallationSettings& settings, Date today,
-                          RunTrace& trace, const FiltersHandBack& hand_back, Count& count) {
+void SyncEngine::_deliver(Json& api_conf, const config::ApiConfig& stored, const Json& db_conf,
+                          const config::InstallationSettings& settings, Date today, RunTrace& trace,
+                          const FiltersHandBack& hand_back, Count& count) {
     std::unique_ptr<DeliveryHistory> history;
     {
         RunTrace::Frame frame(trace, "delivery ledger");
-        history = DeliveryHistory::open(api_conf, history_source(api_conf, today), DeliveryHistory::Use::deliver, *this,
+        history = DeliveryHistory::open(api_conf, history_source(stored, today), DeliveryHistory::Use::deliver, *this,
                                         clock_());
     }
     const auto started = std::chrono::steady_clock::now();
@@ -357,7 +365,8 @@ void SyncEngine::_deliver(Json& api_conf, const Json& db_conf, const config::Ins
     // moving watermark the next batch would be the same one.
     for (bool first = true;; first = false) {
         const auto before = read_cursor(api_conf);
-        if (!_deliver_batch(api_conf, db_conf, settings, today, trace, hand_back, count, history.get(), first)) return;
+        if (!_deliver_batch(api_conf, stored, db_conf, settings, today, trace, hand_back, count, history.get(), first))
+            return;
         const auto after = read_cursor(api_conf);
         if (!before || !after || before->value == after->value) return;
         if (stop_requested() || std::chrono::steady_clock::now() - started >= catch_up) return;
@@ -365,10 +374,12 @@ void SyncEngine::_deliver(Json& api_conf, const Json& db_conf, const config::Ins
     }
 }
 
-bool SyncEngine::_deliver_batch(Json& api_conf, const Json& db_conf, const config::InstallationSettings& settings,
-                                Date today, RunTrace& trace, const FiltersHandBack& hand_back, Count& count,
-                                DeliveryHistory* history, bool look_back) {
-    const PendingRows pending = pending_rows(db_conf, api_conf, *this, settings, today, trace, history, look_back);
+bool SyncEngine::_deliver_batch(Json& api_conf, const config::ApiConfig& stored, const Json& db_conf,
+                                const config::InstallationSettings& settings, Date today, RunTrace& trace,
+                                const FiltersHandBack& hand_back, Count& count, DeliveryHistory* history,
+                                bool look_back) {
+    const PendingRows pending = pending_rows(db_conf, stored, api_conf, *this, settings, today, trace, history,
+                                             look_back);
     const Rows& waiting = pending.waiting();
     count.waiting = count.waiting.value_or(0) + waiting.size();
     count.skipped += pending.skipped();
@@ -407,7 +418,7 @@ bool SyncEngine::_deliver_batch(Json& api_conf, const Json& db_conf, const confi
     DeliveryRows rows;
     rows.fingerprints.reserve(waiting.size());
     for (const Row& row : waiting) rows.fingerprints.push_back(row_fingerprint(row));
-    const auto set_aside = RejectedRows::open(api_conf, history_source(api_conf, today));
+    const auto set_aside = RejectedRows::open(api_conf, history_source(stored, today));
     if (set_aside) {
         rows.rejected = [&](std::size_t index, const RowRefusal& refusal) {
             set_aside->set_aside(waiting[index], rows.fingerprints[index], refusal, *this, clock_());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "config/installation.h"
 #include "config/json_file.h"
+#include "config/records.h"
 #include "config/wall_clock.h"
 #include "engine/logger.h"
 #include "engine/sync/run_report.h"
@@ -74,24 +76,31 @@ private:
         void add(const Count& other);
     };
 
-    config::Json _process(config::Json api_conf, const config::Json& db_conf, const std::string& position,
-                          RunTrace& trace, Count& count);
-    void report(const config::Json& api_conf, Outcome outcome, const std::string& detail, const Count& count);
+    // `stored` is the typed reading of `api_conf`, made once for the configuration's turn.
+    config::Json _process(config::Json api_conf, const config::ApiConfig& stored, const config::Json& db_conf,
+                          const config::InstallationSettings& settings, const std::string& position, RunTrace& trace,
+                          Count& count);
+    // The watermark reported is the one `record` holds now.
+    void report(const config::ApiConfig& stored, const config::Json& record, Outcome outcome, const std::string& detail,
+                const Count& count);
     // Whether a service asked this configuration to wait and the time is not up; logs so.
-    bool _paused(const config::Json& api_conf, const std::string& position);
-    void _pause(const config::Json& api_conf, std::int64_t asked_seconds, std::int64_t wait_seconds);
-    void _drain_last_month(config::Json& api_conf, const config::Json& started, const config::Json& db_conf,
-                           const config::InstallationSettings& settings, Date today, RunTrace& trace, Count& count);
-    // Fetches, delivers and advances the watermarks of one configuration, handing it
+    bool _paused(const config::ApiConfig& stored, const std::string& position);
+    void _pause(const config::ApiConfig& stored, std::int64_t asked_seconds, std::int64_t wait_seconds);
+    void _drain_last_month(config::Json& api_conf, const config::ApiConfig& stored, const config::Json& started,
+                           const config::Json& db_conf, const config::InstallationSettings& settings, Date today,
+                           RunTrace& trace, Count& count);
+    // Fetches, delivers and advances the watermarks of one configuration (`stored` as
+    // read at the start of its turn, its watermarks in `api_conf`), handing it
     // back through `hand_back` when they moved.
     // Adds what it found waiting and sent to `count`, also when it fails.
     // While batches come back full it fetches and delivers the next, up to the
     // installation's catch_up_seconds.
-    void _deliver(config::Json& api_conf, const config::Json& db_conf, const config::InstallationSettings& settings,
-                  Date today, RunTrace& trace, const FiltersHandBack& hand_back, Count& count);
+    void _deliver(config::Json& api_conf, const config::ApiConfig& stored, const config::Json& db_conf,
+                  const config::InstallationSettings& settings, Date today, RunTrace& trace,
+                  const FiltersHandBack& hand_back, Count& count);
     // One batch, its watermark moved as far as the service accepted it; true when it was
     // full and delivered whole, so that more may be waiting.
-    bool _deliver_batch(config::Json& api_conf, const config::Json& db_conf,
+    bool _deliver_batch(config::Json& api_conf, const config::ApiConfig& stored, const config::Json& db_conf,
                         const config::InstallationSettings& settings, Date today, RunTrace& trace,
                         const FiltersHandBack& hand_back, Count& count, DeliveryHistory* history, bool look_back);
     int _next_wait_seconds();
@@ -115,6 +124,11 @@ private:
     };
     std::mutex pause_mutex_;
     std::map<std::string, Pause> pauses_;
+
+    // installation.json as the latest run read it, for its log lines and those between
+    // runs; none before the first run.
+    std::mutex settings_mutex_;
+    std::shared_ptr<const config::InstallationSettings> settings_;
 };
 
 }  // namespace mlv::engine

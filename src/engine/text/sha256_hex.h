@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/hex_text.h"
+
 namespace mlv::engine {
 
 inline std::string sha256_hex(std::string_view text, unsigned int bytes = 32) {
@@ -15,13 +17,7 @@ inline std::string sha256_hex(std::string_view text, unsigned int bytes = 32) {
     unsigned int length = 0;
     if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("SHA-256 failed");
-    constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < std::min(bytes, length); ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 0x0F];
-    }
-    return out;
+    return platform::hex_text(std::string_view(reinterpret_cast<const char*>(digest), std::min(bytes, length)));
 }
 
 }  // namespace mlv::engine

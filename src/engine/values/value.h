@@ -1,5 +1,5 @@
 #pragma once
-// One database value as the client delivered it, and one fetched row.
+// One database value as the client delivered it, one fetched row, and a column of it.
 
 #include <cstdint>
 #include <string>
@@ -58,5 +58,12 @@ using Value = std::variant<Null, Text, std::int64_t, std::uint64_t, double, Deci
 // Columns in result order; names may repeat when a statement selects the same name twice.
 using Row = std::vector<std::pair<std::string, Value>>;
 using Rows = std::vector<Row>;
+
+// A row behaves as a mapping: when a name repeats, its last value counts.
+inline const Value* column_value(const Row& row, const std::string& column) {
+    for (auto it = row.rbegin(); it != row.rend(); ++it)
+        if (it->first == column) return &it->second;
+    return nullptr;
+}
 
 }  // namespace mlv::engine

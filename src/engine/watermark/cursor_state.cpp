@@ -76,12 +76,6 @@ Json delivered_record(const CursorState& cursor) {
     return record;
 }
 
-const Value* column_value(const Row& row, const std::string& column) {
-    for (auto it = row.rbegin(); it != row.rend(); ++it)
-        if (it->first == column) return &it->second;
-    return nullptr;
-}
-
 const Value* last_cursor_value(const Rows& rows, const std::string& column) {
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         const Value* value = column_value(*row, column);

@@ -31,9 +31,6 @@ std::optional<CursorState> read_cursor(const config::Json& api_conf);
 // The last_run_delivered record of a cursor.
 config::Json delivered_record(const CursorState& cursor);
 
-// A row behaves as a mapping: when a name repeats, its last value counts.
-const Value* column_value(const Row& row, const std::string& column);
-
 // The cursor value of the last row that has one (not null): in rows ordered by the
 // cursor, the largest the database knows. Null when none has.
 const Value* last_cursor_value(const Rows& rows, const std::string& column);

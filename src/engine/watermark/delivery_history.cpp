@@ -167,12 +167,11 @@ void DeliveryHistory::record(const Rows& rows, std::time_t now) {
     ledger_->record(id_, source_, entries, now);
 }
 
-std::string history_source(const Json& api_conf, Date today) {
-    const std::string table = month_table(api_conf, today);
+std::string history_source(const config::ApiConfig& stored, Date today) {
+    const std::string table = month_table(stored, today);
     if (!table.empty()) return table;
-    const std::string custom_sql(trim_blanks(config::text_field(api_conf, "custom_sql")));
-    if (!custom_sql.empty()) return "custom SQL";
-    return std::string(trim_blanks(config::text_field(api_conf, "table_name")));
+    if (!trim_blanks(stored.custom_sql).empty()) return "custom SQL";
+    return std::string(trim_blanks(stored.table_name));
 }
 
 }  // namespace mlv::engine

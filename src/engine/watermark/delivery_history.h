@@ -12,6 +12,7 @@
 
 #include "config/delivery_ledger.h"
 #include "config/json_file.h"
+#include "config/records.h"
 #include "engine/logger.h"
 #include "engine/values/value.h"
 
@@ -69,6 +70,6 @@ private:
 
 // The ledger's name for where a configuration's rows come from: its month table, its
 // table, or its custom statement.
-std::string history_source(const config::Json& api_conf, Date today);
+std::string history_source(const config::ApiConfig& stored, Date today);
 
 }  // namespace mlv::engine

@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "config/admin_notice.h"
-#include "engine/delivery/delivery_settings.h"
-#include "engine/delivery/url_mask.h"
+#include "config/record_fields.h"
+#include "engine/http/url_mask.h"
 #include "engine/watermark/cursor_state.h"
 #include "engine/watermark/decimal_number.h"
 #include "engine/watermark/row_fingerprint.h"
@@ -83,7 +83,7 @@ void _update_last_run_filters(Json& api_config, const Rows& rows, Logger& logger
     const auto cursor = read_cursor(api_config);
     if (!cursor) return;
 
-    logger.log("\U0001F50D Updating Last Run Filters for: " + masked_url(stored_url(api_config)));
+    logger.log("\U0001F50D Updating Last Run Filters for: " + masked_url(config::text_field(api_config, "url")));
     bool changed = false;
     try {
         changed = advance_cursor(api_config, *cursor, rows, logger, remember_delivered);
@@ -102,7 +102,8 @@ void _update_last_run_filters(Json& api_config, const Rows& rows, Logger& logger
     } catch (const std::exception& error) {
         const std::string message = std::string("Warning: Failed to save updated filters: ") + error.what();
         logger.log(message);
-        config::admin_notice(config::AdminNotice::failed_save, masked_url(stored_url(api_config)), message);
+        config::admin_notice(config::AdminNotice::failed_save, masked_url(config::text_field(api_config, "url")),
+                             message);
     }
 }
 

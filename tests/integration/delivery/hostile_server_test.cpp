@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/delivery/delivery_failures.h"
 #include "engine/delivery/send_to_api.h"
+#include "engine/http/delivery_failures.h"
 #include "support/http_date.h"
 #include "support/recording_http_server.h"
 #include "support/recording_logger.h"

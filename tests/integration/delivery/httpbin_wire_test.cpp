@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/delivery/http_session.h"
 #include "engine/delivery/request_bodies.h"
 #include "engine/delivery/send_to_api.h"
+#include "engine/http/http_session.h"
 #include "support/recording_logger.h"
 #include "support/service_env.h"
 

@@ -102,7 +102,8 @@ long long mariadb_count(const std::string& table) {
 
 engine::Rows fetch(const config::Json& db_conf, const config::Json& api_conf, RecordingLogger& log,
                    const config::InstallationSettings& settings) {
-    return engine::_fetch_rows(db_conf, api_conf, log, settings, engine::Date{2024, 5, 17});
+    return engine::_fetch_rows(db_conf, config::read_api_config(api_conf, config::Defaults::engine), api_conf, log,
+                               settings, engine::Date{2024, 5, 17});
 }
 
 std::string fetch_error(const config::Json& db_conf, const config::Json& api_conf, RecordingLogger& log,

@@ -1,4 +1,4 @@
-#include "engine/delivery/headers.h"
+#include "engine/http/headers.h"
 
 #include <string>
 #include <vector>

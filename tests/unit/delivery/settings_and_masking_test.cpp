@@ -6,7 +6,7 @@
 
 #include "engine/delivery/delivery_limits.h"
 #include "engine/delivery/delivery_settings.h"
-#include "engine/delivery/url_mask.h"
+#include "engine/http/url_mask.h"
 
 namespace mlv::engine {
 namespace {

@@ -38,8 +38,9 @@ struct Built {
 
 Built build(Dialect dialect, const Json& api_conf, Date today = kToday) {
     test::RecordingLogger log;
-    const Source source = choose_source(api_conf, dialect, today, log);
-    const auto limit = row_limit(api_conf, log);
+    const config::ApiConfig stored = config::read_api_config(api_conf, config::Defaults::engine);
+    const Source source = choose_source(stored, dialect, today, log);
+    const auto limit = row_limit(stored, log);
     Statement statement = finish_statement(source, dialect, api_conf, limit, log);
     return {statement, log.lines()};
 }
@@ -401,7 +402,8 @@ TEST(Statement, FurtherStatementsOfARunBoundTheCursor) {
     };
     for (const auto& c : cases) {
         test::RecordingLogger log;
-        const Source source = choose_source(api_conf, c.dialect, kToday, log);
+        const Source source = choose_source(config::read_api_config(api_conf, config::Defaults::engine), c.dialect,
+                                            kToday, log);
         const Statement statement = finish_statement(source, c.dialect, api_conf, c.limit, log, c.bounds);
         EXPECT_EQ(statement.shown, c.shown);
         EXPECT_EQ(texts(statement.params), c.params) << c.shown;
@@ -455,12 +457,14 @@ TEST(Statement, MonthPlaceholders) {
             api_conf["target_month"] = month.target;
         }
         test::RecordingLogger log;
-        const Source source = choose_source(api_conf, Dialect::mysql, month.today, log);
+        const Source source = choose_source(config::read_api_config(api_conf, config::Defaults::engine), Dialect::mysql,
+                                            month.today, log);
         EXPECT_EQ(source.statement, "SELECT * FROM `" + month.table + "`") << month.target.dump();
     }
     test::RecordingLogger log;
-    const Source plain = choose_source({{"use_dynamic_table", true}, {"table_pattern", "punches"}}, Dialect::mysql,
-                                       kToday, log);
+    const Source plain = choose_source(
+        config::read_api_config({{"use_dynamic_table", true}, {"table_pattern", "punches"}}, config::Defaults::engine),
+        Dialect::mysql, kToday, log);
     EXPECT_EQ(plain.statement, "SELECT * FROM `punches`");
 }
 
@@ -471,7 +475,8 @@ TEST(Statement, SqlHeadIsCutAtThreeHundredCharacters) {
     }
     sql += "'";
     test::RecordingLogger log;
-    choose_source({{"custom_sql", sql}}, Dialect::mysql, kToday, log);
+    choose_source(config::read_api_config({{"custom_sql", sql}}, config::Defaults::engine), Dialect::mysql, kToday,
+                  log);
     std::string head = "SELECT '";
     for (int i = 0; i < 292; ++i) {
         head += "é";
@@ -488,7 +493,8 @@ TEST(Statement, NoSourceFailsWithoutLogging) {
     for (const Json& api_conf : configurations) {
         test::RecordingLogger log;
         try {
-            choose_source(api_conf, Dialect::sql_server, kToday, log);
+            choose_source(config::read_api_config(api_conf, config::Defaults::engine), Dialect::sql_server, kToday,
+                          log);
             ADD_FAILURE() << "no error for " << api_conf.dump();
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "No table name, custom SQL, or dynamic configuration provided.");

@@ -1,4 +1,4 @@
-#include "background/sync_claim.h"
+#include "config/sync_claim.h"
 
 #include <exception>
 #include <variant>
@@ -6,14 +6,14 @@
 #include "config/config_dir.h"
 #include "platform/file_writes.h"
 
-namespace mlv::background {
+namespace mlv::config {
 
 SyncClaim claim_sync() {
     try {
-        auto taken = platform::SyncLock::try_take(config::config_file("sync.lock"));
+        auto taken = platform::SyncLock::try_take(config_file("sync.lock"));
         if (auto* lock = std::get_if<std::unique_ptr<platform::SyncLock>>(&taken)) {
             // The syncing process writes most; it clears what a killed process left half saved.
-            platform::remove_abandoned_temp_files(config::get_config_dir());
+            platform::remove_abandoned_temp_files(get_config_dir());
             return {std::move(*lock), {}};
         }
         const std::string& holder = std::get<std::string>(taken);
@@ -23,4 +23,4 @@ SyncClaim claim_sync() {
     }
 }
 
-}  // namespace mlv::background
+}  // namespace mlv::config

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/delivery/headers.h"
 #include "engine/http/curl_easy.h"
+#include "engine/http/headers.h"
 #include "engine/http/url_origin.h"
 
 namespace mlv::engine {

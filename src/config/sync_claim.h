@@ -7,7 +7,7 @@
 
 #include "platform/file_lock.h"
 
-namespace mlv::background {
+namespace mlv::config {
 
 struct SyncClaim {
     std::unique_ptr<platform::SyncLock> lock;  // held for the life of the process; none when refused
@@ -17,4 +17,4 @@ struct SyncClaim {
 // Tries to become the process that syncs the configuration folder.
 SyncClaim claim_sync();
 
-}  // namespace mlv::background
+}  // namespace mlv::config

@@ -1,12 +1,12 @@
-#include "engine/delivery/http_session.h"
+#include "engine/http/http_session.h"
 
 #include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <utility>
 
-#include "engine/delivery/delivery_failures.h"
-#include "engine/delivery/url_mask.h"
+#include "engine/http/delivery_failures.h"
+#include "engine/http/url_mask.h"
 #include "engine/text/blanks.h"
 
 namespace mlv::engine {

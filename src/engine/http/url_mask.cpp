@@ -1,4 +1,4 @@
-#include "engine/delivery/url_mask.h"
+#include "engine/http/url_mask.h"
 
 #include <algorithm>
 #include <iterator>
