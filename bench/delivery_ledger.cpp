@@ -48,6 +48,23 @@ void RecordOneRowPerTransaction(benchmark::State& state) {
 }
 BENCHMARK(RecordOneRowPerTransaction)->Iterations(2000);
 
+// A backlog of 100,000 rows recorded in batches of 1,000, one transaction each, as one
+// `--once` run with catch-up records it (nothing is pruned within a run).
+void RecordBacklogInBatchesOfAThousand(benchmark::State& state) {
+    constexpr long long rows = 100000;
+    constexpr long long batch = 1000;
+    for (auto _ : state) {
+        DeliveryLedger ledger(fresh_file("backlog.db"));
+        for (long long first = 0; first < rows; first += batch) {
+            std::vector<LedgerEntry> entries;
+            for (long long n = first; n < first + batch; ++n)
+                entries.push_back({fingerprint(n), std::to_string(n), static_cast<double>(n)});
+            ledger.record("c", "punches", entries, 1000);
+        }
+    }
+}
+BENCHMARK(RecordBacklogInBatchesOfAThousand)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Four days of 40,000 punches (one every 2.16 s), delivered in runs of 5,000 rows, each run
 // pruning behind a 3-day window; reports the file's size at the end.
 void SizeAfterDaysWithThreeDayLookBack(benchmark::State& state) {

@@ -25,11 +25,15 @@ double seconds_between(Clock::time_point from, Clock::time_point to) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     mlv::config::get_config_dir();
     const Json db = mlv::config::load_json(mlv::config::config_file("db_config.json"), Json::object());
     std::vector<Json> apis = mlv::config::read_api_config_sequence(
         mlv::config::load_json(mlv::config::config_file("api_config.json"), Json::object()));
+    // --without-ledger: configurations without an _id keep no delivery ledger (the program
+    // gives each one an _id, so only this harness can run without one), for the ledger's cost.
+    if (argc > 1 && std::string(argv[1]) == "--without-ledger")
+        for (Json& api : apis) api.erase("_id");
 
     std::mutex mutex;
     Clock::time_point fetched, built, delivered;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -35,19 +36,51 @@ constexpr int busy_timeout_ms = 10000;
     throw std::runtime_error("Delivery ledger: " + what + ": " + (db != nullptr ? sqlite3_errmsg(db) : "no memory"));
 }
 
+int hex_digit(char digit) {
+    if (digit >= '0' && digit <= '9') return digit - '0';
+    if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+    if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
+    throw std::invalid_argument("Delivery ledger: a fingerprint is not hexadecimal");
+}
+
 std::string fingerprint_bytes(const std::string& hex) {
     std::string bytes;
+    bytes.reserve(hex.size() / 2);
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        bytes += static_cast<char>(hex_digit(hex[i]) * 16 + hex_digit(hex[i + 1]));
     return bytes;
 }
+
+}  // namespace
+
+struct DeliveryLedger::StatementCache {
+    std::map<const char*, sqlite3_stmt*> prepared;  // by the address of a literal
+    ~StatementCache() {
+        for (const auto& [sql, statement] : prepared) sqlite3_finalize(statement);
+    }
+};
+
+namespace {
 
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
         if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) fail(db, "cannot prepare");
     }
-    ~Statement() { sqlite3_finalize(statement_); }
+    // One of the cache's statements, left reset for its next use.
+    Statement(DeliveryLedger::StatementCache& cache, sqlite3* db, const char* sql) : db_(db), kept_(true) {
+        sqlite3_stmt*& prepared = cache.prepared[sql];
+        if (prepared == nullptr && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &prepared, nullptr) !=
+                                       SQLITE_OK) {
+            cache.prepared.erase(sql);
+            fail(db, "cannot prepare");
+        }
+        statement_ = prepared;
+    }
+    ~Statement() {
+        if (kept_) reset();
+        else sqlite3_finalize(statement_);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -101,6 +134,7 @@ private:
     }
 
     sqlite3* db_;
+    bool kept_ = false;
     sqlite3_stmt* statement_ = nullptr;
 };
 
@@ -113,10 +147,15 @@ void execute(sqlite3* db, const char* sql) {
     }
 }
 
-// Commits when `commit` is called, rolls back otherwise.
+// Commits when `commit` is called, rolls back otherwise. A writing transaction takes
+// the write lock at once; a reading one reads one snapshot with one lock, where each
+// statement on its own would take and release the WAL's read lock (fcntl calls) anew.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) { execute(db_, "BEGIN IMMEDIATE"); }
+    enum class Kind { write, read };
+    explicit Transaction(sqlite3* db, Kind kind = Kind::write) : db_(db) {
+        execute(db_, kind == Kind::write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+    }
     ~Transaction() {
         if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -132,13 +171,21 @@ private:
     bool done_ = false;
 };
 
-void insert_entries(sqlite3* db, long long source, const std::vector<LedgerEntry>& entries, std::time_t now) {
-    Statement insert(db,
+void insert_entries(DeliveryLedger::StatementCache& cache, sqlite3* db, long long source,
+                    const std::vector<LedgerEntry>& entries, std::time_t now) {
+    Statement insert(cache, db,
                      "INSERT INTO delivered (source_id, fingerprint, cursor, position, delivered_at) "
                      "VALUES (?, ?, ?, ?, ?)");
-    for (const LedgerEntry& entry : entries) {
+    // In the order of the fingerprint index: one pass through its pages instead of a
+    // jump to a random page for each row.
+    std::vector<std::pair<std::string, const LedgerEntry*>> ordered;
+    ordered.reserve(entries.size());
+    for (const LedgerEntry& entry : entries) ordered.emplace_back(fingerprint_bytes(entry.fingerprint), &entry);
+    std::sort(ordered.begin(), ordered.end());
+    for (const auto& [bytes, at] : ordered) {
+        const LedgerEntry& entry = *at;
         insert.bind(1, source)
-            .bind_blob(2, fingerprint_bytes(entry.fingerprint))
+            .bind_blob(2, bytes)
             .bind(3, entry.cursor)
             .bind(4, entry.position)
             .bind(5, static_cast<long long>(now));
@@ -149,7 +196,7 @@ void insert_entries(sqlite3* db, long long source, const std::vector<LedgerEntry
 
 }  // namespace
 
-DeliveryLedger::DeliveryLedger(const std::filesystem::path& file) {
+DeliveryLedger::DeliveryLedger(const std::filesystem::path& file) : statements_(std::make_unique<StatementCache>()) {
     // Created empty and owner-only before SQLite opens it; its WAL and shared-memory
     // files take the same access.
     platform::append(file, "", platform::FileAccess::owner_only);
@@ -161,8 +208,12 @@ DeliveryLedger::DeliveryLedger(const std::filesystem::path& file) {
     }
     try {
         sqlite3_busy_timeout(db_, busy_timeout_ms);
-        // WAL without a flush per commit: a crash of the program loses nothing; a power
-        // cut may lose the last commits, which then are sent again, never lost.
+        // WAL without a flush per commit: a crash of the program loses nothing (a commit
+        // is in the WAL file once it returns); a power cut may lose the last commits.
+        // Their rows were delivered: read again (behind a watermark saved before the cut,
+        // or inside the look back) they are sent again, never lost, and a watermark saved
+        // after them skips nothing undelivered. A flush per commit would cost one-by-one
+        // delivery a disk flush per row; the WAL is flushed at each checkpoint.
         execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
         execute(db_, schema);
     } catch (...) {
@@ -171,12 +222,19 @@ DeliveryLedger::DeliveryLedger(const std::filesystem::path& file) {
     }
 }
 
-DeliveryLedger::~DeliveryLedger() { sqlite3_close(db_); }
+DeliveryLedger::~DeliveryLedger() {
+    statements_.reset();  // finalized first: a connection with statements left does not close
+    sqlite3_close(db_);
+}
 
 std::optional<long long> DeliveryLedger::source_id(const std::string& config_id, const std::string& source) {
-    Statement find(db_, "SELECT id FROM sources WHERE config_id = ? AND source = ?");
+    const auto known = source_ids_.find({config_id, source});
+    if (known != source_ids_.end()) return known->second;
+    Statement find(*statements_, db_, "SELECT id FROM sources WHERE config_id = ? AND source = ?");
     find.bind(1, config_id).bind(2, source);
-    return find.step() ? std::optional(find.number(0)) : std::nullopt;
+    if (!find.step()) return std::nullopt;
+    source_ids_[{config_id, source}] = find.number(0);
+    return find.number(0);
 }
 
 std::optional<std::string> DeliveryLedger::history_since(const std::string& config_id, const std::string& source) {
@@ -192,7 +250,7 @@ void DeliveryLedger::begin_history(const std::string& config_id, const std::stri
     Statement insert(db_, "INSERT INTO sources (config_id, source, since, started_at) VALUES (?, ?, ?, ?)");
     insert.bind(1, config_id).bind(2, source).bind(3, since).bind(4, static_cast<long long>(now));
     insert.step();
-    insert_entries(db_, sqlite3_last_insert_rowid(db_), taken_over, now);
+    insert_entries(*statements_, db_, sqlite3_last_insert_rowid(db_), taken_over, now);
     transaction.commit();
 }
 
@@ -201,20 +259,23 @@ std::map<std::string, long long> DeliveryLedger::delivered_counts(const std::str
                                                                   const std::vector<std::string>& fingerprints) {
     // Rows set aside count as handled: read again, they are neither sent nor set aside twice.
     std::map<std::string, long long> counts;
-    Statement aside(db_, "SELECT COUNT(*) FROM rejected WHERE config_id = ? AND source = ? AND fingerprint = ?");
+    Transaction transaction(db_, Transaction::Kind::read);
+    Statement aside(*statements_, db_, "SELECT COUNT(*) FROM rejected WHERE config_id = ? AND source = ? AND fingerprint = ?");
     for (const std::string& fingerprint : fingerprints) {
         aside.bind(1, config_id).bind(2, source).bind(3, fingerprint);
         if (aside.step() && aside.number(0) > 0) counts[fingerprint] = aside.number(0);
         aside.reset();
     }
     const auto id = source_id(config_id, source);
-    if (!id) return counts;
-    Statement count(db_, "SELECT COUNT(*) FROM delivered WHERE source_id = ? AND fingerprint = ?");
-    for (const std::string& fingerprint : fingerprints) {
-        count.bind(1, *id).bind_blob(2, fingerprint_bytes(fingerprint));
-        if (count.step() && count.number(0) > 0) counts[fingerprint] += count.number(0);
-        count.reset();
+    if (id) {
+        Statement count(*statements_, db_, "SELECT COUNT(*) FROM delivered WHERE source_id = ? AND fingerprint = ?");
+        for (const std::string& fingerprint : fingerprints) {
+            count.bind(1, *id).bind_blob(2, fingerprint_bytes(fingerprint));
+            if (count.step() && count.number(0) > 0) counts[fingerprint] += count.number(0);
+            count.reset();
+        }
     }
+    transaction.commit();
     return counts;
 }
 
@@ -238,7 +299,7 @@ void DeliveryLedger::record(const std::string& config_id, const std::string& sou
     if (entries.empty()) return;
     Transaction transaction(db_);
     const long long id = known_source(db_, source_id(config_id, source), config_id, source, entries.front().cursor, now);
-    insert_entries(db_, id, entries, now);
+    insert_entries(*statements_, db_, id, entries, now);
     transaction.commit();
 }
 
@@ -362,7 +423,7 @@ void DeliveryLedger::deliver_rejected(const RejectedRow& row, std::time_t now) {
     if (!row.cursor_column.empty()) {
         const long long source =
             known_source(db_, source_id(row.config_id, row.source), row.config_id, row.source, row.cursor, now);
-        insert_entries(db_, source, {LedgerEntry{row.fingerprint, row.cursor, row.position}}, now);
+        insert_entries(*statements_, db_, source, {LedgerEntry{row.fingerprint, row.cursor, row.position}}, now);
     }
     Statement remove(db_, "DELETE FROM rejected WHERE id = ?");
     remove.bind(1, row.id);

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,10 +92,17 @@ public:
     // A row set aside that a retry delivered: recorded as delivered and removed, in one transaction.
     void deliver_rejected(const RejectedRow& row, std::time_t now);
 
+    struct StatementCache;
+
 private:
     std::optional<long long> source_id(const std::string& config_id, const std::string& source);
 
     sqlite3* db_ = nullptr;
+    // The statements run for each row or request, prepared once (a row recorded per
+    // request in one-by-one mode would otherwise prepare two statements each time).
+    std::unique_ptr<StatementCache> statements_;
+    // Sources are never removed: an id once found stays right.
+    std::map<std::pair<std::string, std::string>, long long> source_ids_;
 };
 
 }  // namespace mlv::config

@@ -43,17 +43,22 @@ bool lock(int fd, const std::filesystem::path& path, bool wait) {
     throw failure("Cannot lock", path, error);
 }
 
-bool write_holder(int fd) {
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
-}
-
 std::string read_holder(int fd) {
     char text[32] = {};
     const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
     if (got <= 0) return {};
     std::string holder(text, static_cast<std::size_t>(got));
     return holder.substr(0, holder.find_first_not_of("0123456789"));
+}
+
+// A file that already names this process is left as it is: a lock taken for each log
+// line would otherwise truncate and rewrite it each time, and ext4 writes a file
+// truncated to nothing out to the disk when it is closed.
+bool write_holder(int fd) {
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    char text[32] = {};
+    if (::pread(fd, text, sizeof text - 1, 0) == static_cast<ssize_t>(pid.size()) && pid == text) return true;
+    return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
 }
 
 }  // namespace

@@ -15,7 +15,10 @@ namespace mlv::engine {
 inline std::string sha256_hex(std::string_view text, unsigned int bytes = 32) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+    // Fetched once: EVP_sha256() makes each digest look the algorithm up again, which
+    // cost more than hashing a row (fingerprints are taken for every row of a batch).
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (sha256 == nullptr || EVP_Digest(text.data(), text.size(), digest, &length, sha256, nullptr) != 1)
         throw std::runtime_error("SHA-256 failed");
     return platform::hex_text(std::string_view(reinterpret_cast<const char*>(digest), std::min(bytes, length)));
 }

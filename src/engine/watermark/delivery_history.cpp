@@ -153,7 +153,13 @@ Rows DeliveryHistory::undelivered(const Rows& rows) {
     return kept;
 }
 
-bool DeliveryHistory::has_undelivered(const Rows& rows) { return undelivered(rows).size() > 0; }
+bool DeliveryHistory::has_undelivered(const Rows& rows) {
+    // A batch of a backlog answers with its last row, never delivered (its first one is
+    // the row at the watermark): the whole batch is then looked up once, by
+    // `undelivered`, instead of twice.
+    if (!rows.empty() && undelivered(Rows(rows.end() - 1, rows.end())).size() == 1) return true;
+    return undelivered(rows).size() > 0;
+}
 
 void DeliveryHistory::record(const Rows& rows, std::time_t now) {
     std::vector<config::LedgerEntry> entries;
