@@ -1,12 +1,12 @@
 // Runs whose HR service wants OAuth 2.0 client credentials: a loopback token endpoint
 // and a receiver that takes only the bearer tokens it issued and that have not expired.
 
-#include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
 #include <thread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "config/protection.h"
@@ -145,9 +145,7 @@ TEST(OAuthSync, ATokenNotObtainedFailsTheConfigurationAndDeliversNothing) {
         EXPECT_EQ(app.config()["last_run_filters"]["Id"], "");
         const std::string expected = "Token request to " + tokens.url() + " " + c.error;
         const auto lines = app.lines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(expected) != std::string::npos;
-        })) << expected;
+        EXPECT_THAT(lines, ::testing::Contains(::testing::HasSubstr(expected)));
         for (const std::string& line : lines) EXPECT_EQ(line.find(c.secret), std::string::npos) << line;
     }
 }
