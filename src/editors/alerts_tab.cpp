@@ -2,16 +2,13 @@
 
 #include <exception>
 #include <stdexcept>
-#include <thread>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,6 +16,7 @@
 #include "editors/dialogs.h"
 #include "editors/form_text.h"
 #include "editors/labeled_entry.h"
+#include "editors/work_off_ui.h"
 #include "engine/alerts/alerts.h"
 
 namespace mlv::editors {
@@ -73,10 +71,9 @@ void AlertsTab::build_form() {
 
     auto* limit_frame = new QWidget(this);
     auto* limit = new QGridLayout(limit_frame);
-    form_.interval =
-        mlvutil::create_labeled_entry(*limit, QStringLiteral("Alert Interval (minutes):"), QStringLiteral("60"), 0,
-                                      0, Qt::AlignRight, 8)
-            .entry;
+    form_.interval = mlvutil::create_labeled_entry(*limit, QStringLiteral("Alert Interval (minutes):"),
+                                                   QStringLiteral("60"), 0, 0, Qt::AlignRight, 8)
+                         .entry;
 
     auto* buttons = new QHBoxLayout();
     form_.save_button = new QPushButton(QStringLiteral("Save Alerts"), this);
@@ -157,19 +154,17 @@ void AlertsTab::_send_test_alert() {
     }
     form_.test_button->setEnabled(false);
     form_.test_result->setText(QStringLiteral("Sending a test alert..."));
-    // The application object outlives the tab; the tab may be gone when the answer comes.
-    std::thread([settings, tab = QPointer<AlertsTab>(this)] {
-        std::vector<std::string> results;
-        try {
-            platform::SystemLog system_log(engine::system_log_ident);
-            results = engine::send_test_alert(protected_settings(settings), system_log);
-        } catch (const std::exception& e) {
-            results = {e.what()};
-        }
-        QMetaObject::invokeMethod(qApp, [tab, results] {
-            if (tab) tab->show_test_results(results);
-        });
-    }).detach();
+    hand_back_off_ui(
+        start_own_thread, *this,
+        [settings] {
+            try {
+                platform::SystemLog system_log(engine::system_log_ident);
+                return engine::send_test_alert(protected_settings(settings), system_log);
+            } catch (const std::exception& e) {
+                return std::vector<std::string>{e.what()};
+            }
+        },
+        [](AlertsTab& tab, const std::vector<std::string>& results) { tab.show_test_results(results); });
 }
 
 void AlertsTab::show_test_results(const std::vector<std::string>& results) {

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 #include "config/installation.h"
@@ -18,6 +15,7 @@
 #include "config/record_fields.h"
 #include "editors/form_text.h"
 #include "editors/url_check.h"
+#include "editors/work_off_ui.h"
 #include "engine/delivery/delivery_settings.h"
 #include "engine/delivery/oauth_token.h"
 #include "engine/http/headers.h"
@@ -35,12 +33,11 @@ QString token_result(const config::Json& record) {
         if (!oauth) return QStringLiteral("❌ No authentication is chosen.");
         const engine::DeliverySettings delivery = engine::read_delivery_settings(record);
         const engine::AccessToken token = engine::request_access_token(
-            *oauth, engine::session_options(delivery,
-                                            engine::delivery_limits(config::read_installation_settings())));
+            *oauth, engine::session_options(delivery, engine::delivery_limits(config::read_installation_settings())));
         QString text = QStringLiteral("✅ Token received");
         if (token.renew_at) {
-            const auto seconds =
-                std::chrono::duration_cast<std::chrono::seconds>(*token.renew_at - std::chrono::steady_clock::now());
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*token.renew_at -
+                                                                                  std::chrono::steady_clock::now());
             text += QStringLiteral(" (renewed in %1 s)").arg(seconds.count());
         }
         return text + QStringLiteral(".");
@@ -85,8 +82,8 @@ AuthSection::AuthSection(std::function<config::Json()> form_record, QWidget* par
 bool AuthSection::oauth_chosen() const { return type_->currentText() == oauth_choice; }
 
 void AuthSection::show_fields() {
-    for (QWidget* field : std::initializer_list<QWidget*>{token_url_, client_id_, client_secret_, scope_, client_auth_,
-                                                          get_token_})
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{token_url_, client_id_, client_secret_, scope_, client_auth_, get_token_})
         field->setEnabled(oauth_chosen());
 }
 
@@ -101,7 +98,7 @@ void AuthSection::load(const config::Json& auth) {
     client_secret_->setText(loaded_clear_);
     scope_->setText(to_qstring(config::text_field(fields, "scope")));
     client_auth_->setCurrentText(config::text_field(fields, "client_auth") == "body" ? QStringLiteral("body")
-                                                                                      : QStringLiteral("basic"));
+                                                                                     : QStringLiteral("basic"));
     result_->clear();
     error_->clear();
     show_fields();
@@ -127,11 +124,11 @@ bool AuthSection::validate(const QString& headers_text) {
     const bool authorization_configured = std::any_of(headers.begin(), headers.end(), [](const auto& header) {
         return engine::same_name_ignoring_case(header.first, "Authorization");
     });
-    if (!is_valid_url(token_url_->text().trimmed())) problem = QStringLiteral("Token URL is required and must be a valid URL.");
+    if (!is_valid_url(token_url_->text().trimmed()))
+        problem = QStringLiteral("Token URL is required and must be a valid URL.");
     else if (client_id_->text().trimmed().isEmpty()) problem = QStringLiteral("Client ID is required.");
     else if (client_secret_->text().isEmpty()) problem = QStringLiteral("Client Secret is required.");
-    else if (authorization_configured)
-        problem = QStringLiteral("Remove the Authorization header: OAuth 2.0 sets it.");
+    else if (authorization_configured) problem = QStringLiteral("Remove the Authorization header: OAuth 2.0 sets it.");
     error_->setText(problem);
     return problem.isEmpty();
 }
@@ -146,13 +143,9 @@ void AuthSection::get_token() {
     }
     get_token_->setEnabled(false);
     result_->setText(QStringLiteral("Asking for a token..."));
-    // The application object outlives the section; the section may be gone when the answer comes.
-    std::thread([record = std::move(record), section = QPointer<AuthSection>(this)] {
-        const QString text = token_result(record);
-        QMetaObject::invokeMethod(qApp, [section, text] {
-            if (section) section->show_token_result(text);
-        });
-    }).detach();
+    hand_back_off_ui(
+        start_own_thread, *this, [record = std::move(record)] { return token_result(record); },
+        [](AuthSection& section, const QString& text) { section.show_token_result(text); });
 }
 
 void AuthSection::show_token_result(const QString& text) {

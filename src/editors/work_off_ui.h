@@ -32,27 +32,38 @@ struct WorkOutcome {
     std::string text;
 };
 
-// Runs `work` through `start`; `done` gets what came of it on the UI thread, and only
-// while `receiver` still exists. The application object carries the outcome back.
-template <typename Receiver>
-void run_off_ui(const StartWork& start, Receiver& receiver, std::function<std::string()> work,
-                std::function<void(Receiver&, const WorkOutcome&)> done) {
+// Runs `work` through `start`; `done` gets its result on the UI thread, and only while
+// `receiver` still exists. The application object carries the result back. `work`
+// must not throw: it turns its own failures into its result.
+template <typename Receiver, typename Work, typename Done>
+void hand_back_off_ui(const StartWork& start, Receiver& receiver, Work work, Done done) {
     // Made and read on the UI thread only; the work's thread just passes it on.
     auto guard = std::make_shared<const QPointer<Receiver>>(&receiver);
     start([guard = std::move(guard), work = std::move(work), done = std::move(done)]() mutable {
-        WorkOutcome outcome;
-        try {
-            outcome = {true, work()};
-        } catch (const std::exception& error) {
-            outcome = {false, error.what()};
-        } catch (...) {
-            outcome = {false, "unknown error"};
-        }
+        auto result = work();
         QMetaObject::invokeMethod(QCoreApplication::instance(),
-                                  [guard = std::move(guard), done = std::move(done), outcome = std::move(outcome)] {
-                                      if (*guard) done(**guard, outcome);
+                                  [guard = std::move(guard), done = std::move(done), result = std::move(result)] {
+                                      if (*guard) done(**guard, result);
                                   });
     });
+}
+
+// As hand_back_off_ui, for work that gives a text or throws; `done` gets what came of it.
+template <typename Receiver>
+void run_off_ui(const StartWork& start, Receiver& receiver, std::function<std::string()> work,
+                std::function<void(Receiver&, const WorkOutcome&)> done) {
+    hand_back_off_ui(
+        start, receiver,
+        [work = std::move(work)] {
+            try {
+                return WorkOutcome{true, work()};
+            } catch (const std::exception& error) {
+                return WorkOutcome{false, error.what()};
+            } catch (...) {
+                return WorkOutcome{false, "unknown error"};
+            }
+        },
+        std::move(done));
 }
 
 // The text a button shows while its work runs.

@@ -4,16 +4,13 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <memory>
 #include <vector>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
-#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -213,28 +210,27 @@ void App::_check_all() {
     QPushButton& button = *bottom_bar_->check_all();
     const QString idle_text = button.text();
     editors::show_working(button, true, idle_text);
-    // On a sync thread, which the window waits for before it goes. The guard is read on
-    // the UI thread only.
-    auto guard = std::make_shared<const QPointer<App>>(this);
-    sync_->start_work([db_conf = std::move(db_conf), api_confs = std::move(api_confs), guard = std::move(guard),
-                       idle_text]() mutable {
-        engine::ConfigurationsCheck check;
-        try {
-            check = engine::check_configurations(db_conf, api_confs, config::read_installation_settings(),
-                                                 engine::local_today());
-        } catch (const std::exception& e) {
-            check = {e.what(), false};
-        }
-        if (api_confs.empty()) check = {"No API configurations found to check.", false};
-        QMetaObject::invokeMethod(qApp, [guard = std::move(guard), idle_text, check] {
-            App* app = *guard;
-            if (app == nullptr) return;
-            editors::show_working(*app->bottom_bar_->check_all(), false, idle_text);
+    // On a sync thread, which the window waits for before it goes.
+    const editors::StartWork on_sync_thread = [this](std::function<void()> work) {
+        sync_->start_work(std::move(work));
+    };
+    editors::hand_back_off_ui(
+        on_sync_thread, *this,
+        [db_conf = std::move(db_conf), api_confs = std::move(api_confs)] {
+            if (api_confs.empty()) return engine::ConfigurationsCheck{"No API configurations found to check.", false};
+            try {
+                return engine::check_configurations(db_conf, api_confs, config::read_installation_settings(),
+                                                    engine::local_today());
+            } catch (const std::exception& e) {
+                return engine::ConfigurationsCheck{e.what(), false};
+            }
+        },
+        [idle_text](App& app, const engine::ConfigurationsCheck& check) {
+            editors::show_working(*app.bottom_bar_->check_all(), false, idle_text);
             const QString text = QString::fromStdString(check.text);
-            if (check.passed) app->dialogs_.info(app, QStringLiteral("Check all"), text);
-            else app->dialogs_.error(app, QStringLiteral("Check all"), text);
+            if (check.passed) app.dialogs_.info(&app, QStringLiteral("Check all"), text);
+            else app.dialogs_.error(&app, QStringLiteral("Check all"), text);
         });
-    });
 }
 
 // The tray offers Start and Stop too.
