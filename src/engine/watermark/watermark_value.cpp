@@ -1,5 +1,6 @@
 #include "engine/watermark/watermark_value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -7,15 +8,15 @@
 
 #include "engine/text/blanks.h"
 #include "engine/values/text_form.h"
+#include "platform/hex_text.h"
 
 namespace mlv::engine {
 namespace {
 
-constexpr std::string_view hex_digits = "0123456789ABCDEF";
 constexpr std::string_view bytes_prefix = "0x";
 
 std::optional<int> hex_digit(char c) {
-    const auto at = hex_digits.find(static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c));
+    const auto at = platform::upper_hex_digits.find(static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c));
     return at == std::string_view::npos ? std::nullopt : std::optional(static_cast<int>(at));
 }
 
@@ -69,11 +70,9 @@ std::optional<DateTime> read_date_time(std::string_view text) {
 
 std::string watermark_text(const Value& value) {
     if (const auto* bytes = std::get_if<Bytes>(&value)) {
-        std::string text(bytes_prefix);
-        for (const unsigned char byte : bytes->data) {
-            text += hex_digits[byte >> 4];
-            text += hex_digits[byte & 0x0F];
-        }
+        std::string text(bytes_prefix.size() + 2 * bytes->data.size(), '\0');
+        char* next = std::copy(bytes_prefix.begin(), bytes_prefix.end(), text.data());
+        for (const unsigned char byte : bytes->data) next = platform::put_hex(next, byte, platform::upper_hex_digits);
         return text;
     }
     return std::string(trim_blanks(text_form(value)));
