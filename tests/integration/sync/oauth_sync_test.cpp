@@ -4,7 +4,9 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -116,7 +118,7 @@ struct RefusalCase {
     const char* name;
     const char* secret;
     std::chrono::milliseconds delay;
-    const char* error;
+    std::vector<std::string> errors;  // any one of them
 };
 
 // A token that cannot be had fails the configuration with a line that names the token
@@ -124,8 +126,11 @@ struct RefusalCase {
 TEST(OAuthSync, ATokenNotObtainedFailsTheConfigurationAndDeliversNothing) {
     const RefusalCase cases[] = {
         {"wrong secret", "not-the-secret", 0ms,
-         "failed: HTTP 401 Unauthorized: invalid_client (Client authentication failed)"},
-        {"slow answer", "s3cr3t-Value", 3000ms, "failed: Timed out: no data for 1 seconds"},
+         {"failed: HTTP 401 Unauthorized: invalid_client (Client authentication failed)"}},
+        // Where libcurl looks at an idle transfer only once a second (Windows), the
+        // request deadline of 2 s may come first.
+        {"slow answer", "s3cr3t-Value", 3000ms,
+         {"failed: Timed out: no data for 1 seconds", "failed: No complete answer within the request deadline"}},
     };
     const std::string table = "oauth_refusal_punches";
     int number = 0;
@@ -143,9 +148,11 @@ TEST(OAuthSync, ATokenNotObtainedFailsTheConfigurationAndDeliversNothing) {
         EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
         EXPECT_TRUE(service.requests().empty());
         EXPECT_EQ(app.config()["last_run_filters"]["Id"], "");
-        const std::string expected = "Token request to " + tokens.url() + " " + c.error;
         const auto lines = app.lines();
-        EXPECT_THAT(lines, ::testing::Contains(::testing::HasSubstr(expected)));
+        std::vector<::testing::Matcher<std::string>> expected;
+        for (const std::string& error : c.errors)
+            expected.push_back(::testing::HasSubstr("Token request to " + tokens.url() + " " + error));
+        EXPECT_THAT(lines, ::testing::Contains(::testing::AnyOfArray(expected)));
         for (const std::string& line : lines) EXPECT_EQ(line.find(c.secret), std::string::npos) << line;
     }
 }
