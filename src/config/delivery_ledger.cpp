@@ -260,11 +260,17 @@ std::map<std::string, long long> DeliveryLedger::delivered_counts(const std::str
     // Rows set aside count as handled: read again, they are neither sent nor set aside twice.
     std::map<std::string, long long> counts;
     Transaction transaction(db_, Transaction::Kind::read);
-    Statement aside(*statements_, db_, "SELECT COUNT(*) FROM rejected WHERE config_id = ? AND source = ? AND fingerprint = ?");
-    for (const std::string& fingerprint : fingerprints) {
-        aside.bind(1, config_id).bind(2, source).bind(3, fingerprint);
-        if (aside.step() && aside.number(0) > 0) counts[fingerprint] = aside.number(0);
-        aside.reset();
+    // Most sources have none set aside: one question spares a look-up per row.
+    Statement any_aside(*statements_, db_, "SELECT EXISTS (SELECT 1 FROM rejected WHERE config_id = ? AND source = ?)");
+    any_aside.bind(1, config_id).bind(2, source);
+    if (any_aside.step() && any_aside.number(0) != 0) {
+        Statement aside(*statements_, db_,
+                        "SELECT COUNT(*) FROM rejected WHERE config_id = ? AND source = ? AND fingerprint = ?");
+        for (const std::string& fingerprint : fingerprints) {
+            aside.bind(1, config_id).bind(2, source).bind(3, fingerprint);
+            if (aside.step() && aside.number(0) > 0) counts[fingerprint] = aside.number(0);
+            aside.reset();
+        }
     }
     const auto id = source_id(config_id, source);
     if (id) {

@@ -7,6 +7,7 @@
 #include "engine/source/statement.h"
 #include "engine/sync/column_list.h"
 #include "engine/watermark/cursor_state.h"
+#include "engine/watermark/row_fingerprint.h"
 
 namespace mlv::engine {
 
@@ -31,8 +32,14 @@ PendingRows pending_rows(const config::Json& db_conf, const config::ApiConfig& s
     const auto cursor = read_cursor(api_conf);
     if (history != nullptr) {
         history->begin(rows, std::time(nullptr), log);
-        pending.undelivered = history->undelivered(rows);
-    } else if (cursor && !cursor->delivered.empty()) pending.undelivered = undelivered_rows(rows, *cursor);
+        DeliveryHistory::Undelivered undelivered = history->undelivered(rows);
+        pending.undelivered = std::move(undelivered.rows);
+        pending.fingerprints = std::move(undelivered.fingerprints);
+    } else {
+        if (cursor && !cursor->delivered.empty()) pending.undelivered = undelivered_rows(rows, *cursor);
+        pending.fingerprints.reserve(pending.waiting().size());
+        for (const Row& row : pending.waiting()) pending.fingerprints.push_back(row_fingerprint(row));
+    }
     if (pending.skipped() > 0) log.log("Skipped " + std::to_string(pending.skipped()) + " rows already delivered.");
     SilentLogger silent;
     const auto limit = row_limit(stored, silent);

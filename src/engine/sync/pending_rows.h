@@ -17,7 +17,8 @@ namespace mlv::engine {
 struct PendingRows {
     Rows fetched;                     // every row the statements returned, in the database's order
     std::optional<Rows> undelivered;  // set when some of them were delivered before
-    bool full = false;                // a full batch with rows waiting: more may follow
+    std::vector<std::string> fingerprints;  // of the waiting rows, in turn
+    bool full = false;                      // a full batch with rows waiting: more may follow
 
     // The rows not delivered before.
     const Rows& waiting() const { return undelivered ? *undelivered : fetched; }

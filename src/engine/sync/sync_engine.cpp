@@ -27,9 +27,9 @@
 #include "engine/watermark/cursor_state.h"
 #include "engine/watermark/delivery_history.h"
 #include "engine/watermark/last_run_filters.h"
-#include "engine/watermark/row_fingerprint.h"
 #include "engine/watermark/table_watermarks.h"
 #include "engine/watermark/watermark_rows.h"
+#include "engine/watermark/watermark_saves.h"
 
 namespace mlv::engine {
 namespace {
@@ -361,17 +361,25 @@ void SyncEngine::_deliver(Json& api_conf, const config::ApiConfig& stored, const
     }
     const auto started = std::chrono::steady_clock::now();
     const auto catch_up = std::chrono::seconds(std::max(settings.catch_up_seconds, 0));
+    WatermarkSaves saves(hand_back, history != nullptr, api_conf);
     // The look-back window is read again by the first batch of a run only. Without a
     // moving watermark the next batch would be the same one.
-    for (bool first = true;; first = false) {
-        const auto before = read_cursor(api_conf);
-        if (!_deliver_batch(api_conf, stored, db_conf, settings, today, trace, hand_back, count, history.get(), first))
-            return;
-        const auto after = read_cursor(api_conf);
-        if (!before || !after || before->value == after->value) return;
-        if (stop_requested() || std::chrono::steady_clock::now() - started >= catch_up) return;
-        log("Full batch delivered: fetching the next one to catch up.");
+    try {
+        for (bool first = true;; first = false) {
+            const auto before = read_cursor(api_conf);
+            if (!_deliver_batch(api_conf, stored, db_conf, settings, today, trace, saves.next_batch(), count,
+                                history.get(), first))
+                break;
+            const auto after = read_cursor(api_conf);
+            if (!before || !after || before->value == after->value) break;
+            if (stop_requested() || std::chrono::steady_clock::now() - started >= catch_up) break;
+            log("Full batch delivered: fetching the next one to catch up.");
+        }
+    } catch (...) {
+        saves.finish(api_conf, *this);
+        throw;
     }
+    saves.finish(api_conf, *this);
 }
 
 bool SyncEngine::_deliver_batch(Json& api_conf, const config::ApiConfig& stored, const Json& db_conf,
@@ -411,13 +419,17 @@ bool SyncEngine::_deliver_batch(Json& api_conf, const config::ApiConfig& stored,
     std::size_t delivered = 0;
     const auto record = [&](std::size_t first, std::size_t rows) {
         const auto from = waiting.begin() + static_cast<std::ptrdiff_t>(first);
-        if (history != nullptr) history->record(Rows(from, from + static_cast<std::ptrdiff_t>(rows)), clock_());
+        if (history != nullptr) {
+            const auto fingerprints = pending.fingerprints.begin() + static_cast<std::ptrdiff_t>(first);
+            history->record(Rows(from, from + static_cast<std::ptrdiff_t>(rows)),
+                            std::vector<std::string>(fingerprints, fingerprints + static_cast<std::ptrdiff_t>(rows)),
+                            clock_());
+        }
         delivered += rows;
         handled = first + rows;
     };
     DeliveryRows rows;
-    rows.fingerprints.reserve(waiting.size());
-    for (const Row& row : waiting) rows.fingerprints.push_back(row_fingerprint(row));
+    rows.fingerprints = pending.fingerprints;
     const auto set_aside = RejectedRows::open(api_conf, history_source(stored, today));
     if (set_aside) {
         rows.rejected = [&](std::size_t index, const RowRefusal& refusal) {

@@ -139,16 +139,20 @@ Json DeliveryHistory::reading_config(const Json& api_conf, bool look_back) const
     return reading;
 }
 
-Rows DeliveryHistory::undelivered(const Rows& rows) {
-    const std::vector<std::string> fingerprints = fingerprints_of(rows);
+DeliveryHistory::Undelivered DeliveryHistory::undelivered(const Rows& rows) {
+    std::vector<std::string> fingerprints = fingerprints_of(rows);
     auto counts = ledger_ ? ledger_->delivered_counts(id_, source_, fingerprints) : assumed_;
     if (ledger_)
         for (const auto& [fingerprint, times] : assumed_) counts[fingerprint] += times;
-    Rows kept;
+    Undelivered kept;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto found = counts.find(fingerprints[i]);
-        if (found != counts.end() && found->second > 0) --found->second;
-        else kept.push_back(rows[i]);
+        if (found != counts.end() && found->second > 0) {
+            --found->second;
+        } else {
+            kept.rows.push_back(rows[i]);
+            kept.fingerprints.push_back(std::move(fingerprints[i]));
+        }
     }
     return kept;
 }
@@ -157,17 +161,17 @@ bool DeliveryHistory::has_undelivered(const Rows& rows) {
     // A batch of a backlog answers with its last row, never delivered (its first one is
     // the row at the watermark): the whole batch is then looked up once, by
     // `undelivered`, instead of twice.
-    if (!rows.empty() && undelivered(Rows(rows.end() - 1, rows.end())).size() == 1) return true;
-    return undelivered(rows).size() > 0;
+    if (!rows.empty() && undelivered(Rows(rows.end() - 1, rows.end())).rows.size() == 1) return true;
+    return !undelivered(rows).rows.empty();
 }
 
-void DeliveryHistory::record(const Rows& rows, std::time_t now) {
+void DeliveryHistory::record(const Rows& rows, const std::vector<std::string>& fingerprints, std::time_t now) {
     std::vector<config::LedgerEntry> entries;
     entries.reserve(rows.size());
-    for (const Row& row : rows) {
-        const Value* value = column_value(row, column_);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Value* value = column_value(rows[i], column_);
         const bool known = value != nullptr && !std::holds_alternative<Null>(*value);
-        entries.push_back({row_fingerprint(row), known ? watermark_text(*value) : std::string(),
+        entries.push_back({fingerprints[i], known ? watermark_text(*value) : std::string(),
                            known ? cursor_position(*value) : std::nullopt});
     }
     ledger_->record(id_, source_, entries, now);

@@ -45,12 +45,16 @@ public:
     // Where a run reads from with its look back: the watermark when it has none.
     const std::string& read_from() const { return read_from_; }
 
+    struct Undelivered {
+        Rows rows;
+        std::vector<std::string> fingerprints;  // of `rows`, in turn
+    };
     // `rows` without those delivered before; identical rows count once each.
-    Rows undelivered(const Rows& rows);
+    Undelivered undelivered(const Rows& rows);
     bool has_undelivered(const Rows& rows);
 
-    // Records rows the service accepted.
-    void record(const Rows& rows, std::time_t now);
+    // Records rows the service accepted, with their fingerprints.
+    void record(const Rows& rows, const std::vector<std::string>& fingerprints, std::time_t now);
 
 private:
     DeliveryHistory(std::unique_ptr<config::DeliveryLedger> ledger, std::string id, std::string source);

@@ -78,6 +78,18 @@ bool advance_cursor(Json& api_config, CursorState cursor, const Rows& rows, Logg
 
 }  // namespace
 
+void save_last_run_filters(const Json& api_config, const FiltersHandBack& save, Logger& logger) {
+    try {
+        save(api_config);
+        logger.log("\u2705 Last Run Filters successfully saved.");
+    } catch (const std::exception& error) {
+        const std::string message = std::string("Warning: Failed to save updated filters: ") + error.what();
+        logger.log(message);
+        config::admin_notice(config::AdminNotice::failed_save, masked_url(config::text_field(api_config, "url")),
+                             message);
+    }
+}
+
 void _update_last_run_filters(Json& api_config, const Rows& rows, Logger& logger,
                               const FiltersHandBack& update_api_conf, bool remember_delivered) {
     const auto cursor = read_cursor(api_config);
@@ -95,16 +107,7 @@ void _update_last_run_filters(Json& api_config, const Rows& rows, Logger& logger
             logger.log("Column '" + column + "': filters only; the watermark is '" + cursor->column + "'.");
     }
 
-    if (!changed || !update_api_conf) return;
-    try {
-        update_api_conf(api_config);
-        logger.log("\u2705 Last Run Filters successfully saved.");
-    } catch (const std::exception& error) {
-        const std::string message = std::string("Warning: Failed to save updated filters: ") + error.what();
-        logger.log(message);
-        config::admin_notice(config::AdminNotice::failed_save, masked_url(config::text_field(api_config, "url")),
-                             message);
-    }
+    if (changed && update_api_conf) save_last_run_filters(api_config, update_api_conf, logger);
 }
 
 }  // namespace mlv::engine

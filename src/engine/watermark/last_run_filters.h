@@ -21,6 +21,9 @@ using FiltersHandBack = std::function<void(const config::Json& api_config)>;
 // `remember_delivered` (an inclusive condition), the fingerprints of the rows that
 // may equal it. Logs every decision; when something changed and `update_api_conf`
 // is set, hands the configuration back through it. Never throws on its own.
+// Hands `api_config` back through `save` and logs how that went. Never throws.
+void save_last_run_filters(const config::Json& api_config, const FiltersHandBack& save, Logger& logger);
+
 void _update_last_run_filters(config::Json& api_config, const Rows& rows, Logger& logger,
                               const FiltersHandBack& update_api_conf, bool remember_delivered = false);
 

@@ -248,27 +248,45 @@ TEST_F(DeliveryLedgerRuns, AFutureRowIsNamedOnceAndCounted) {
     EXPECT_EQ(app.config()["last_run_filters"]["PunchTime"], "2024-05-01T08:00:00");
 }
 
-// After an outage the rows waiting drain in one run, batch after batch.
+// After an outage the rows waiting drain in one run, batch after batch. A drain that
+// fails part way keeps the watermark of its last delivered batch, and the next run
+// sends only the rest.
 TEST_F(DeliveryLedgerRuns, ABacklogDrainsWithinOneRun) {
     std::string values;
     for (int id = 1; id <= 120; ++id)
         values += (values.empty() ? "" : ", ") + std::string("(") + std::to_string(id) + ", '2024-05-01 08:00:00')";
-    execute_sql(
-        "DROP TABLE IF EXISTS ledger_backlog; CREATE TABLE ledger_backlog (Id INT PRIMARY KEY, PunchTime "
-        "DATETIME); INSERT INTO ledger_backlog VALUES " +
-        values);
-    FlakyService service({});
-    App app(test::db_config(), Json{{"url", service.url()},
-                                    {"table_name", "ledger_backlog"},
-                                    {"limit", 10},
-                                    {"batch_mode", "array"},
-                                    {"field_mapping", {{"id", "Id"}}},
-                                    {"last_run_filters", {{"Id", ""}}},
-                                    {"_id", "ledger-backlog"}});
-    auto engine = app.engine();
-    EXPECT_TRUE(engine->run_once());
-    EXPECT_EQ(service.accepted().size(), 120u);
-    EXPECT_EQ(app.config()["last_run_filters"]["Id"], "120");
+    struct Drain {
+        const char* name;
+        std::set<std::size_t> failing;
+        const char* watermark_after_first_run;
+    };
+    const Drain drains[] = {{"whole", {}, "120"}, {"failing at the fifth batch", {5}, "37"}};
+    int number = 0;
+    for (const Drain& drain : drains) {
+        SCOPED_TRACE(drain.name);
+        execute_sql(
+            "DROP TABLE IF EXISTS ledger_backlog; CREATE TABLE ledger_backlog (Id INT PRIMARY KEY, PunchTime "
+            "DATETIME); INSERT INTO ledger_backlog VALUES " +
+            values);
+        FlakyService service(drain.failing);
+        App app(test::db_config(), Json{{"url", service.url()},
+                                        {"table_name", "ledger_backlog"},
+                                        {"limit", 10},
+                                        {"batch_mode", "array"},
+                                        {"field_mapping", {{"id", "Id"}}},
+                                        {"last_run_filters", {{"Id", ""}}},
+                                        {"_id", "ledger-backlog-" + std::to_string(++number)}});
+        auto engine = app.engine();
+        EXPECT_EQ(engine->run_once(), drain.failing.empty());
+        EXPECT_EQ(app.config()["last_run_filters"]["Id"], drain.watermark_after_first_run);
+        if (!drain.failing.empty()) {
+            EXPECT_TRUE(engine->run_once());
+        }
+        const auto accepted = service.accepted();
+        EXPECT_EQ(accepted.size(), 120u);
+        for (const auto& [id, times] : accepted) EXPECT_EQ(times, 1) << id;
+        EXPECT_EQ(app.config()["last_run_filters"]["Id"], "120");
+    }
 }
 
 }  // namespace
