@@ -213,8 +213,11 @@ DeliveryLedger::DeliveryLedger(const std::filesystem::path& file) : statements_(
         // Their rows were delivered: read again (behind a watermark saved before the cut,
         // or inside the look back) they are sent again, never lost, and a watermark saved
         // after them skips nothing undelivered. A flush per commit would cost one-by-one
-        // delivery a disk flush per row; the WAL is flushed at each checkpoint.
-        execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        // delivery a disk flush per row; the WAL is flushed at each checkpoint. A backlog's
+        // batch rewrites most pages of the fingerprint index, so checkpoints come every
+        // 16 MB of WAL rather than 4 MB: each page reaches the file once for several
+        // batches. The WAL goes when the ledger is closed.
+        execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=4000;");
         execute(db_, schema);
     } catch (...) {
         sqlite3_close(db_);
