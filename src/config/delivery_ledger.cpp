@@ -3,10 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <tuple>
 #include <stdexcept>
 #include <utility>
 
+#include "config/ledger_journal.h"
 #include "platform/file_writes.h"
+#include "platform/hex_text.h"
 
 namespace mlv::config {
 namespace {
@@ -27,7 +30,11 @@ CREATE TABLE IF NOT EXISTS rejected (
   body BLOB NOT NULL, url TEXT NOT NULL, status INTEGER NOT NULL, answer BLOB NOT NULL,
   rejected_at INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS rejected_by_config ON rejected (config_id, source, fingerprint);
+CREATE TABLE IF NOT EXISTS journal_folds (generation TEXT PRIMARY KEY, entries INTEGER NOT NULL);
 )";
+
+// Journaled records taken in at once, at most: a long drain folds as it goes.
+constexpr std::size_t fold_threshold = 20000;
 
 // Busy readers (a preview) hold a write back this long at most.
 constexpr int busy_timeout_ms = 10000;
@@ -36,19 +43,10 @@ constexpr int busy_timeout_ms = 10000;
     throw std::runtime_error("Delivery ledger: " + what + ": " + (db != nullptr ? sqlite3_errmsg(db) : "no memory"));
 }
 
-int hex_digit(char digit) {
-    if (digit >= '0' && digit <= '9') return digit - '0';
-    if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
-    if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
-    throw std::invalid_argument("Delivery ledger: a fingerprint is not hexadecimal");
-}
-
 std::string fingerprint_bytes(const std::string& hex) {
-    std::string bytes;
-    bytes.reserve(hex.size() / 2);
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(hex_digit(hex[i]) * 16 + hex_digit(hex[i + 1]));
-    return bytes;
+    auto bytes = platform::hex_bytes(hex);
+    if (!bytes) throw std::invalid_argument("Delivery ledger: a fingerprint is not hexadecimal");
+    return std::move(*bytes);
 }
 
 }  // namespace
@@ -171,32 +169,39 @@ private:
     bool done_ = false;
 };
 
-void insert_entries(DeliveryLedger::StatementCache& cache, sqlite3* db, long long source,
-                    const std::vector<LedgerEntry>& entries, std::time_t now) {
+void insert_entries(DeliveryLedger::StatementCache& cache, sqlite3* db, const std::vector<JournalEntry>& rows) {
     Statement insert(cache, db,
                      "INSERT INTO delivered (source_id, fingerprint, cursor, position, delivered_at) "
                      "VALUES (?, ?, ?, ?, ?)");
     // In the order of the fingerprint index: one pass through its pages instead of a
     // jump to a random page for each row.
-    std::vector<std::pair<std::string, const LedgerEntry*>> ordered;
-    ordered.reserve(entries.size());
-    for (const LedgerEntry& entry : entries) ordered.emplace_back(fingerprint_bytes(entry.fingerprint), &entry);
+    std::vector<std::tuple<long long, std::string, const JournalEntry*>> ordered;
+    ordered.reserve(rows.size());
+    for (const JournalEntry& row : rows)
+        ordered.emplace_back(row.source_id, fingerprint_bytes(row.entry.fingerprint), &row);
     std::sort(ordered.begin(), ordered.end());
-    for (const auto& [bytes, at] : ordered) {
-        const LedgerEntry& entry = *at;
+    for (const auto& [source, bytes, row] : ordered) {
         insert.bind(1, source)
             .bind_blob(2, bytes)
-            .bind(3, entry.cursor)
-            .bind(4, entry.position)
-            .bind(5, static_cast<long long>(now));
+            .bind(3, row->entry.cursor)
+            .bind(4, row->entry.position)
+            .bind(5, static_cast<long long>(row->delivered_at));
         insert.step();
         insert.reset();
     }
 }
 
+std::vector<JournalEntry> stamped(long long source, const std::vector<LedgerEntry>& entries, std::time_t now) {
+    std::vector<JournalEntry> rows;
+    rows.reserve(entries.size());
+    for (const LedgerEntry& entry : entries) rows.push_back({source, entry, now});
+    return rows;
+}
+
 }  // namespace
 
-DeliveryLedger::DeliveryLedger(const std::filesystem::path& file) : statements_(std::make_unique<StatementCache>()) {
+DeliveryLedger::DeliveryLedger(const std::filesystem::path& file, Recording recording)
+    : statements_(std::make_unique<StatementCache>()) {
     // Created empty and owner-only before SQLite opens it; its WAL and shared-memory
     // files take the same access.
     platform::append(file, "", platform::FileAccess::owner_only);
@@ -219,15 +224,59 @@ DeliveryLedger::DeliveryLedger(const std::filesystem::path& file) : statements_(
         // batches. The WAL goes when the ledger is closed.
         execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=4000;");
         execute(db_, schema);
+        if (recording == Recording::journaled) {
+            const std::filesystem::path journal = file.parent_path() / delivery_journal_file;
+            fold_left_journal(journal);
+            journal_ = std::make_unique<LedgerJournal>(journal);
+        }
     } catch (...) {
+        statements_.reset();
         sqlite3_close(db_);
         throw;
     }
 }
 
 DeliveryLedger::~DeliveryLedger() {
+    try {
+        fold();
+    } catch (const std::exception&) {
+        // The journal keeps the records: the next run takes them in.
+    }
     statements_.reset();  // finalized first: a connection with statements left does not close
     sqlite3_close(db_);
+}
+
+void DeliveryLedger::take_in(const std::vector<JournalEntry>& entries, const std::string& generation,
+                             long long journaled) {
+    Transaction transaction(db_);
+    Statement forget(*statements_, db_, "DELETE FROM journal_folds WHERE generation <> ?");
+    forget.bind(1, generation);
+    forget.step();
+    insert_entries(*statements_, db_, entries);
+    Statement note(*statements_, db_, "INSERT OR REPLACE INTO journal_folds (generation, entries) VALUES (?, ?)");
+    note.bind(1, generation).bind(2, journaled);
+    note.step();
+    transaction.commit();
+}
+
+void DeliveryLedger::fold_left_journal(const std::filesystem::path& journal) {
+    JournalContents left = read_journal(journal);
+    if (left.generation.empty()) return;
+    Statement folded(db_, "SELECT entries FROM journal_folds WHERE generation = ?");
+    folded.bind(1, left.generation);
+    const long long taken = folded.step() ? folded.number(0) : 0;
+    const auto journaled = static_cast<long long>(left.entries.size());
+    if (journaled <= taken) return;
+    left.entries.erase(left.entries.begin(), left.entries.begin() + static_cast<std::ptrdiff_t>(taken));
+    take_in(left.entries, left.generation, journaled);
+}
+
+void DeliveryLedger::fold() {
+    if (!journal_ || unfolded_.empty()) return;
+    take_in(unfolded_, journal_->generation(), static_cast<long long>(unfolded_.size()));
+    unfolded_.clear();
+    unfolded_counts_.clear();
+    journal_->restart();
 }
 
 std::optional<long long> DeliveryLedger::source_id(const std::string& config_id, const std::string& source) {
@@ -253,7 +302,7 @@ void DeliveryLedger::begin_history(const std::string& config_id, const std::stri
     Statement insert(db_, "INSERT INTO sources (config_id, source, since, started_at) VALUES (?, ?, ?, ?)");
     insert.bind(1, config_id).bind(2, source).bind(3, since).bind(4, static_cast<long long>(now));
     insert.step();
-    insert_entries(*statements_, db_, sqlite3_last_insert_rowid(db_), taken_over, now);
+    insert_entries(*statements_, db_, stamped(sqlite3_last_insert_rowid(db_), taken_over, now));
     transaction.commit();
 }
 
@@ -283,6 +332,12 @@ std::map<std::string, long long> DeliveryLedger::delivered_counts(const std::str
             if (count.step() && count.number(0) > 0) counts[fingerprint] += count.number(0);
             count.reset();
         }
+        const auto journaled = unfolded_counts_.find(*id);
+        if (journaled != unfolded_counts_.end())
+            for (const std::string& fingerprint : fingerprints) {
+                const auto found = journaled->second.find(fingerprint);
+                if (found != journaled->second.end()) counts[fingerprint] += found->second;
+            }
     }
     transaction.commit();
     return counts;
@@ -306,9 +361,25 @@ long long known_source(sqlite3* db, std::optional<long long> id, const std::stri
 void DeliveryLedger::record(const std::string& config_id, const std::string& source,
                             const std::vector<LedgerEntry>& entries, std::time_t now) {
     if (entries.empty()) return;
+    if (journal_) {
+        auto id = source_id(config_id, source);
+        if (!id) {
+            Transaction transaction(db_);
+            id = known_source(db_, id, config_id, source, entries.front().cursor, now);
+            transaction.commit();
+            source_ids_[{config_id, source}] = *id;
+        }
+        journal_->append(*id, entries, now);
+        for (const LedgerEntry& entry : entries) {
+            unfolded_.push_back({*id, entry, now});
+            ++unfolded_counts_[*id][entry.fingerprint];
+        }
+        if (unfolded_.size() >= fold_threshold) fold();
+        return;
+    }
     Transaction transaction(db_);
     const long long id = known_source(db_, source_id(config_id, source), config_id, source, entries.front().cursor, now);
-    insert_entries(*statements_, db_, id, entries, now);
+    insert_entries(*statements_, db_, stamped(id, entries, now));
     transaction.commit();
 }
 
@@ -339,7 +410,11 @@ long long DeliveryLedger::entry_count(const std::string& config_id, const std::s
     if (!id) return 0;
     Statement count(db_, "SELECT COUNT(*) FROM delivered WHERE source_id = ?");
     count.bind(1, *id);
-    return count.step() ? count.number(0) : 0;
+    long long entries = count.step() ? count.number(0) : 0;
+    const auto journaled = unfolded_counts_.find(*id);
+    if (journaled != unfolded_counts_.end())
+        for (const auto& [fingerprint, times] : journaled->second) entries += times;
+    return entries;
 }
 
 
@@ -432,7 +507,7 @@ void DeliveryLedger::deliver_rejected(const RejectedRow& row, std::time_t now) {
     if (!row.cursor_column.empty()) {
         const long long source =
             known_source(db_, source_id(row.config_id, row.source), row.config_id, row.source, row.cursor, now);
-        insert_entries(*statements_, db_, source, {LedgerEntry{row.fingerprint, row.cursor, row.position}}, now);
+        insert_entries(*statements_, db_, {JournalEntry{source, LedgerEntry{row.fingerprint, row.cursor, row.position}, now}});
     }
     Statement remove(db_, "DELETE FROM rejected WHERE id = ?");
     remove.bind(1, row.id);

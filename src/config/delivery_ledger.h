@@ -20,6 +20,7 @@ struct sqlite3;
 namespace mlv::config {
 
 inline constexpr const char* delivery_ledger_file = "delivery_ledger.db";
+inline constexpr const char* delivery_journal_file = "delivery_ledger.journal";
 
 struct LedgerEntry {
     std::string fingerprint;  // hexadecimal digits
@@ -47,10 +48,21 @@ struct RejectedRow {
     std::time_t rejected_at = 0;
 };
 
+class LedgerJournal;
+struct JournalEntry;
+
 class DeliveryLedger {
 public:
+    enum class Recording {
+        direct,  // each record is a commit of its own
+        // Records go to the journal beside the file (delivery_journal_file) and are folded
+        // in by `fold`, when many wait, and when the ledger is closed. Only the process
+        // that syncs the folder records so; it first folds a journal a killed run left.
+        journaled,
+    };
+
     // Opens the file, creating it owner-only when missing. Throws std::runtime_error.
-    explicit DeliveryLedger(const std::filesystem::path& file);
+    explicit DeliveryLedger(const std::filesystem::path& file, Recording recording = Recording::direct);
     ~DeliveryLedger();
     DeliveryLedger(const DeliveryLedger&) = delete;
     DeliveryLedger& operator=(const DeliveryLedger&) = delete;
@@ -67,9 +79,11 @@ public:
     std::map<std::string, long long> delivered_counts(const std::string& config_id, const std::string& source,
                                                       const std::vector<std::string>& fingerprints);
 
-    // Records delivered rows, one entry each, in one transaction.
+    // Records delivered rows, one entry each, in one transaction or one journal write.
     void record(const std::string& config_id, const std::string& source, const std::vector<LedgerEntry>& entries,
                 std::time_t now);
+    // Takes the journal's records into the file in one transaction and empties the journal.
+    void fold();
 
     // Removes the entries with a position below `below` (when given), and those without one whose
     // cursor is not `kept_cursor` (letter case and trailing blanks aside, as a
@@ -96,6 +110,9 @@ public:
 
 private:
     std::optional<long long> source_id(const std::string& config_id, const std::string& source);
+    // Takes `entries` in, the journal generation having reached `journaled` entries.
+    void take_in(const std::vector<JournalEntry>& entries, const std::string& generation, long long journaled);
+    void fold_left_journal(const std::filesystem::path& journal);
 
     sqlite3* db_ = nullptr;
     // The statements run for each row or request, prepared once (a row recorded per
@@ -103,6 +120,9 @@ private:
     std::unique_ptr<StatementCache> statements_;
     // Sources are never removed: an id once found stays right.
     std::map<std::pair<std::string, std::string>, long long> source_ids_;
+    std::unique_ptr<LedgerJournal> journal_;
+    std::vector<JournalEntry> unfolded_;  // journaled, not yet in the file
+    std::map<long long, std::map<std::string, long long>> unfolded_counts_;  // by source, by fingerprint
 };
 
 }  // namespace mlv::config

@@ -3,6 +3,7 @@
 // every save, the first writer's create, the append of a log, and the clean-up of
 // what a killed writer left behind.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -59,5 +60,24 @@ void create_private_folder(const std::filesystem::path& folder);
 // `access`; an existing one wider than owner_only is narrowed to it. Other programs may
 // rename the file while it is open. Throws std::runtime_error.
 void append(const std::filesystem::path& target, std::string_view bytes, FileAccess access);
+
+// A file held open for appending, created owner-only when missing. Each append is one
+// write: once it returns, a process killed at any moment after loses none of it.
+// Throws std::runtime_error.
+class AppendFile {
+public:
+    explicit AppendFile(std::filesystem::path path);
+    ~AppendFile();
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    void append(std::string_view bytes);
+    // Empties the file.
+    void clear();
+
+private:
+    std::filesystem::path path_;
+    std::intptr_t handle_;
+};
 
 }  // namespace mlv::platform

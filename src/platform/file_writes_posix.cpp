@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/file_writes.h"
 
@@ -178,6 +179,32 @@ void append(const std::filesystem::path& target, std::string_view bytes, FileAcc
     if (error != 0) {
         throw failure("Cannot append to", target, error);
     }
+}
+
+AppendFile::AppendFile(std::filesystem::path path) : path_(std::move(path)) {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw failure("Cannot open", path_, errno);
+    try {
+        narrow(fd, FileAccess::owner_only);
+    } catch (const std::system_error& e) {
+        ::close(fd);
+        throw failure("Cannot restrict", path_, e.code().value());
+    }
+    handle_ = fd;
+}
+
+AppendFile::~AppendFile() { ::close(static_cast<int>(handle_)); }
+
+void AppendFile::append(std::string_view bytes) {
+    try {
+        write_all(static_cast<int>(handle_), bytes);
+    } catch (const std::system_error& e) {
+        throw failure("Cannot append to", path_, e.code().value());
+    }
+}
+
+void AppendFile::clear() {
+    if (::ftruncate(static_cast<int>(handle_), 0) != 0) throw failure("Cannot empty", path_, errno);
 }
 
 bool remove_if_abandoned(const std::filesystem::path& temp) {

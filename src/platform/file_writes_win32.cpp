@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/file_writes.h"
 
@@ -128,6 +129,30 @@ void append(const std::filesystem::path& target, std::string_view bytes, FileAcc
     if (!write_all(file.get(), bytes)) {
         throw failure("Cannot append to", target, ::GetLastError());
     }
+}
+
+AppendFile::AppendFile(std::filesystem::path path) : path_(std::move(path)) {
+    // Written at its end through the file pointer: a handle opened for appending only
+    // could not be emptied.
+    const HANDLE file = ::CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw failure("Cannot open", path_, ::GetLastError());
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+AppendFile::~AppendFile() { ::CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+
+void AppendFile::append(std::string_view bytes) {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    if (::SetFilePointer(file, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR)
+        throw failure("Cannot append to", path_, ::GetLastError());
+    if (!write_all(file, bytes)) throw failure("Cannot append to", path_, ::GetLastError());
+}
+
+void AppendFile::clear() {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !::SetEndOfFile(file))
+        throw failure("Cannot empty", path_, ::GetLastError());
 }
 
 // A writer holds its temporary file open without sharing until just before the

@@ -1,7 +1,9 @@
 #pragma once
 // Bytes written as hexadecimal digits, two per byte, the high half first: the one
-// encoder behind random names, configuration ids, digests and percent escapes.
+// encoder behind random names, configuration ids, digests and percent escapes, and its
+// decoder.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,26 @@ inline std::string hex_text(std::string_view bytes) {
     char* next = out.data();
     for (const char byte : bytes) next = put_hex(next, static_cast<unsigned char>(byte));
     return out;
+}
+
+// The bytes that `text` spells in digits of either case; nothing when it is not
+// hexadecimal or has an odd length.
+inline std::optional<std::string> hex_bytes(std::string_view text) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string bytes(text.size() / 2, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int high = digit(text[2 * i]);
+        const int low = digit(text[2 * i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes[i] = static_cast<char>(high * 16 + low);
+    }
+    return bytes;
 }
 
 }  // namespace mlv::platform

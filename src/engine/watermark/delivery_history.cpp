@@ -79,9 +79,12 @@ std::unique_ptr<DeliveryHistory> DeliveryHistory::open(const Json& api_conf, con
     if (trim_blanks(id).empty() || !cursor) return nullptr;
     const std::filesystem::path file = config::config_file(config::delivery_ledger_file);
     // A preview leaves a missing ledger missing, and reckons as a run would begin it.
-    std::unique_ptr<DeliveryHistory> history(new DeliveryHistory(
-        use == Use::look && !std::filesystem::exists(file) ? nullptr : std::make_unique<config::DeliveryLedger>(file),
-        id, source));
+    std::unique_ptr<config::DeliveryLedger> ledger;
+    if (use == Use::deliver)
+        ledger = std::make_unique<config::DeliveryLedger>(file, config::DeliveryLedger::Recording::journaled);
+    else if (std::filesystem::exists(file))
+        ledger = std::make_unique<config::DeliveryLedger>(file);
+    std::unique_ptr<DeliveryHistory> history(new DeliveryHistory(std::move(ledger), id, source));
     history->use_ = use;
     const auto since = history->ledger_ ? history->ledger_->history_since(id, source) : std::optional<std::string>();
     if (!since) {

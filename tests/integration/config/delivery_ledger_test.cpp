@@ -1,7 +1,9 @@
 // The delivery ledger file itself: owner-only, WAL, a multiset of fingerprints per
-// configuration and source, a history that begins once, and pruning.
+// configuration and source, a history that begins once, pruning, and the journal of
+// records not yet folded in.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,52 @@ TEST_F(DeliveryLedgerFile, PrunesBehindTheWindowAndStaleUnorderedEntries) {
     // Reopened, the file holds the same.
     DeliveryLedger again(file("delivery_ledger.db"));
     EXPECT_EQ(again.entry_count("c", "t"), 3);
+}
+
+using Counts = std::map<std::string, long long>;
+
+// Records made through the journal count at once; a journal a killed run left is taken
+// in when the syncing process next opens the ledger, once, up to a torn last line.
+TEST_F(DeliveryLedgerFile, AJournalLeftByAKilledRunIsTakenInOnce) {
+    fs::create_directories(dir_);
+    std::string folded_not_emptied;
+    {
+        DeliveryLedger ledger(file("delivery_ledger.db"), DeliveryLedger::Recording::journaled);
+        ledger.begin_history("c", "t", "9", {}, 1000);
+        ledger.record("c", "t", {{a, "10", 10.0}}, 1001);
+        ledger.record("c", "t", {{b, "11", 11.0}}, 1001);
+        EXPECT_EQ(ledger.delivered_counts("c", "t", {a, b}), (Counts{{a, 1}, {b, 1}}));
+        EXPECT_EQ(ledger.entry_count("c", "t"), 2);
+        folded_not_emptied = read("delivery_ledger.journal");
+    }
+    EXPECT_EQ(DeliveryLedger(file("delivery_ledger.db")).delivered_counts("c", "t", {a, b}),
+              (Counts{{a, 1}, {b, 1}}));
+
+    struct Left {
+        const char* name;
+        std::string journal;
+        Counts after;  // the runs before it included
+    };
+    const std::string source = "1 ";
+    const Left cases[] = {
+        {"folded before the kill, not emptied", folded_not_emptied, {{a, 1}, {b, 1}}},
+        {"killed before its fold", "marlevo-ledger-journal-1 g2\n" + source + a + " 12 1002 3132\n",
+         {{a, 2}, {b, 1}}},
+        {"a torn last line", "marlevo-ledger-journal-1 g3\n" + source + b + " 13 1003 3133\n" + source + a + " 1",
+         {{a, 2}, {b, 2}}},
+        {"a damaged line", "marlevo-ledger-journal-1 g4\n" + source + "zz 14 1004 -\n" + source + a + " 15 1005 -\n",
+         {{a, 2}, {b, 2}}},
+    };
+    for (const Left& left : cases) {
+        SCOPED_TRACE(left.name);
+        write("delivery_ledger.journal", left.journal);
+        for (int opening = 0; opening < 2; ++opening)
+            DeliveryLedger(file("delivery_ledger.db"), DeliveryLedger::Recording::journaled);
+        EXPECT_EQ(DeliveryLedger(file("delivery_ledger.db")).delivered_counts("c", "t", {a, b}), left.after);
+    }
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(file("delivery_ledger.journal")).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+#endif
 }
 
 }  // namespace
