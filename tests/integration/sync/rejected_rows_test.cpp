@@ -91,9 +91,17 @@ private:
     test::RecordingHttpServer server_;
 };
 
+// Each test has a table of its own: ctest runs the cases side by side.
+std::string punch_table(const std::string& id) {
+    std::string table = id;
+    for (char& c : table)
+        if (c == '-') c = '_';
+    return table;
+}
+
 Json api_config(const HrService& service, const std::string& batch_mode, const std::string& id) {
     return Json{{"url", service.url()},
-                {"table_name", "rejected_punches"},
+                {"table_name", punch_table(id)},
                 {"batch_mode", batch_mode},
                 {"field_mapping", {{"id", "Id"}, {"emp", "Emp"}}},
                 {"last_run_filters", {{"Id", ""}}},
@@ -103,15 +111,14 @@ Json api_config(const HrService& service, const std::string& batch_mode, const s
                 {"_id", id}};
 }
 
-void make_punches(int count, const std::set<int>& unknown) {
+void make_punches(const std::string& id, int count, const std::set<int>& unknown) {
     std::string values;
     for (int id = 1; id <= count; ++id)
         values += (values.empty() ? "" : ", ") + std::string("(") + std::to_string(id) + ", '" +
                   (unknown.contains(id) ? "E404" : "E" + std::to_string(id)) + "')";
-    execute_sql(
-        "DROP TABLE IF EXISTS rejected_punches; CREATE TABLE rejected_punches (Id INT PRIMARY KEY, Emp "
-        "VARCHAR(10)); INSERT INTO rejected_punches VALUES " +
-        values);
+    const std::string table = punch_table(id);
+    execute_sql("DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table +
+                " (Id INT PRIMARY KEY, Emp VARCHAR(10)); INSERT INTO " + table + " VALUES " + values);
 }
 
 class RejectedRowsRuns : public ::testing::Test {
@@ -122,9 +129,9 @@ protected:
 TEST_F(RejectedRowsRuns, RefusedRowsAreSetAsideListedRetriedAndArriveOnce) {
     for (const std::string mode : {"single", "array"}) {
         SCOPED_TRACE(mode);
-        make_punches(6, {3, 5});
-        HrService service;
         const std::string id = "rejected-" + mode;
+        make_punches(id, 6, {3, 5});
+        HrService service;
         App app(test::db_config(), api_config(service, mode, id));
         const auto status_file = test::config_dir() / ("rejected_status_" + mode + ".json");
         StatusRecorder recorder(status_file, {}, [] { return config::Clock::now(); });
@@ -185,7 +192,7 @@ TEST_F(RejectedRowsRuns, RefusedRowsAreSetAsideListedRetriedAndArriveOnce) {
 // A request the service took but whose answer was lost is sent again after a restart
 // with the same key; its 409 counts as delivered.
 TEST_F(RejectedRowsRuns, ALostAnswerIsSentAgainWithTheSameKey) {
-    make_punches(1, {});
+    make_punches("rejected-lost-answer", 1, {});
     HrService service;
     service.lose_answers(1);
     App app(test::db_config(), api_config(service, "single", "rejected-lost-answer"));
@@ -200,7 +207,7 @@ TEST_F(RejectedRowsRuns, ALostAnswerIsSentAgainWithTheSameKey) {
 
 // Without status_handling a refusal fails the configuration as before and nothing is set aside.
 TEST_F(RejectedRowsRuns, WithoutStatusHandlingARefusalFails) {
-    make_punches(3, {2});
+    make_punches("rejected-unmapped", 3, {2});
     HrService service;
     Json api = api_config(service, "single", "rejected-unmapped");
     api.erase("status_handling");
