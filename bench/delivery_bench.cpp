@@ -62,18 +62,19 @@ Rows punch_rows(int count) {
     return rows;
 }
 
-Json mapping_config(const std::string& content_type, const std::string& batch_mode) {
+mlv::config::ApiConfig mapping_config(const std::string& content_type, const std::string& batch_mode) {
     Json mapping = Json::object();
     for (const char* column : {"Id", "UserId", "logDate", "DeviceName", "Amount", "Temperature"})
         mapping[std::string("f_") + column] = column;
     mapping["source"] = "'HRMS'";
-    return Json{{"url", server().url("/api")},
-                {"method", "POST"},
-                {"content_type", content_type},
-                {"batch_mode", batch_mode},
-                {"timeout", 30},
-                {"field_mapping", mapping},
-                {"headers", "Authorization: Bearer bench-token"}};
+    return mlv::config::read_api_config(Json{{"url", server().url("/api")},
+                                             {"method", "POST"},
+                                             {"content_type", content_type},
+                                             {"batch_mode", batch_mode},
+                                             {"timeout", 30},
+                                             {"field_mapping", mapping},
+                                             {"headers", "Authorization: Bearer bench-token"}},
+                                        mlv::config::Defaults::engine);
 }
 
 std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
@@ -101,8 +102,8 @@ void bare_curl_posts(const std::vector<std::string>& bodies, const std::string& 
 
 void BM_OneByOne_Delivery(benchmark::State& state) {
     NullLogger logger;
-    const Json config = mapping_config(form_type, "single");
-    const auto payloads = _build_payloads(punch_rows(one_by_one_records), config, logger);
+    const auto config = mapping_config(form_type, "single");
+    const auto payloads = _build_payloads(punch_rows(one_by_one_records), config.field_mapping, logger);
     const std::atomic<bool> stop{false};
     for (auto _ : state) benchmark::DoNotOptimize(_send_to_api(payloads, config, logger, stop));
     state.SetItemsProcessed(state.iterations() * one_by_one_records);
@@ -110,7 +111,8 @@ void BM_OneByOne_Delivery(benchmark::State& state) {
 
 void BM_OneByOne_BareCurl(benchmark::State& state) {
     NullLogger logger;
-    const auto payloads = _build_payloads(punch_rows(one_by_one_records), mapping_config(form_type, "single"), logger);
+    const auto payloads = _build_payloads(punch_rows(one_by_one_records),
+                                          mapping_config(form_type, "single").field_mapping, logger);
     std::vector<std::string> bodies;
     for (const auto& payload : payloads) bodies.push_back(form_body(payload));
     for (auto _ : state) bare_curl_posts(bodies, form_type);
@@ -120,10 +122,10 @@ void BM_OneByOne_BareCurl(benchmark::State& state) {
 void array_encoding(benchmark::State& state, const std::string& content_type) {
     NullLogger logger;
     const Rows rows = punch_rows(array_rows);
-    const Json config = mapping_config(content_type, "array");
+    const auto config = mapping_config(content_type, "array");
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const auto body = batch_body(_build_payloads(rows, config, logger), content_type, "punches_data");
+        const auto body = batch_body(_build_payloads(rows, config.field_mapping, logger), content_type, "punches_data");
         bytes += body.size();
         benchmark::DoNotOptimize(body.data());
     }
@@ -135,8 +137,8 @@ void BM_Array_MapEncode_Form(benchmark::State& state) { array_encoding(state, fo
 
 void array_delivery(benchmark::State& state, const std::string& content_type) {
     NullLogger logger;
-    const Json config = mapping_config(content_type, "array");
-    const auto payloads = _build_payloads(punch_rows(array_rows), config, logger);
+    const auto config = mapping_config(content_type, "array");
+    const auto payloads = _build_payloads(punch_rows(array_rows), config.field_mapping, logger);
     const std::atomic<bool> stop{false};
     for (auto _ : state) benchmark::DoNotOptimize(_send_to_api(payloads, config, logger, stop));
     state.SetItemsProcessed(state.iterations() * array_rows);
@@ -144,8 +146,8 @@ void array_delivery(benchmark::State& state, const std::string& content_type) {
 
 void array_bare(benchmark::State& state, const std::string& content_type) {
     NullLogger logger;
-    const Json config = mapping_config(content_type, "array");
-    const auto payloads = _build_payloads(punch_rows(array_rows), config, logger);
+    const auto config = mapping_config(content_type, "array");
+    const auto payloads = _build_payloads(punch_rows(array_rows), config.field_mapping, logger);
     const std::vector<std::string> body{batch_body(payloads, content_type, "")};
     for (auto _ : state) bare_curl_posts(body, content_type);
     state.SetItemsProcessed(state.iterations() * array_rows);

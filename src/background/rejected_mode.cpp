@@ -16,7 +16,6 @@
 #include "config/sync_log.h"
 #include "config/sync_status.h"
 #include "engine/delivery/delivery_limits.h"
-#include "engine/delivery/delivery_settings.h"
 #include "engine/http/url_mask.h"
 #include "engine/sync/rejected_rows.h"
 #include "engine/sync/status_recorder.h"
@@ -88,9 +87,9 @@ int discard(const Json& api_conf, const std::vector<std::string>& ids, bool conf
         }
         numbers.push_back(*number);
     }
+    const std::string url = engine::masked_url(config::read_api_config(api_conf, config::Defaults::engine).url);
     if (!confirmed) {
-        std::cout << "Discard " << numbers.size() << " rejected rows of "
-                  << engine::masked_url(engine::stored_url(api_conf))
+        std::cout << "Discard " << numbers.size() << " rejected rows of " << url
                   << "? They will never be sent. Type yes to confirm: " << std::flush;
         std::string answer;
         if (!std::getline(std::cin, answer) || answer != "yes") {
@@ -99,8 +98,7 @@ int discard(const Json& api_conf, const std::vector<std::string>& ids, bool conf
         }
     }
     const long long removed = engine::discard_rejected(api_conf, numbers);
-    PrintedLog().log("Discarded " + std::to_string(removed) + " rejected rows of " +
-                     engine::masked_url(engine::stored_url(api_conf)) + ".");
+    PrintedLog().log("Discarded " + std::to_string(removed) + " rejected rows of " + url + ".");
     note_count(api_conf);
     return removed == static_cast<long long>(numbers.size()) ? 0 : 1;
 }

@@ -12,7 +12,7 @@ const Field<D> database_fields[] = {
     // key, kind, member, engine default, database tab default
     {"db_type", Kind::text, &D::db_type, "", "MySQL"},
     {"host", Kind::text, &D::host, "localhost", "localhost"},
-    {"port", Kind::whole, &D::port, mysql_default_port, mysql_default_port},
+    {"port", Kind::as_stored, &D::port, mysql_default_port, mysql_default_port},
     {"user", Kind::text, &D::user, "", ""},
     {"password", Kind::text, &D::password, "", ""},
     {"database", Kind::text, &D::database, "", ""},

@@ -9,7 +9,7 @@ bool has_kind(const Json& value, Kind kind, Defaults defaults) {
     switch (kind) {
     case Kind::text: return defaults == Defaults::engine ? !value.is_null() : value.is_string();
     case Kind::flag: return true;
-    case Kind::whole: return true;
+    case Kind::as_stored: return true;
     case Kind::object: return value.is_object();
     case Kind::number: return value.is_number();
     }

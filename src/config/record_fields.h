@@ -12,9 +12,9 @@
 namespace mlv::config {
 
 enum class Kind {
-    text,   // engine: any stored value but null, as its value_text; editor: a text only
-    flag,   // any stored value, read by its truth as the engine reads it
-    whole,  // any stored value is handed over; only an absent key takes the default
+    text,       // engine: any stored value but null, as its value_text; editor: a text only
+    flag,       // any stored value, read by its truth as the engine reads it
+    as_stored,  // any stored value is handed over as it is; only an absent key takes the default
     object,
     number,
 };

@@ -56,6 +56,11 @@ struct ApiConfig {
     std::string table_pattern;
     std::string target_month;
     std::string id;  // the record's "_id"
+    // Checked by delivery when it reads its settings, so that one it cannot use fails
+    // the delivery, not the run: null when absent.
+    Json status_handling;
+    std::string idempotency_header;
+    Json auth;
 };
 
 // auto_config.json.

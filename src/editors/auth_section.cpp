@@ -29,9 +29,10 @@ const QString oauth_choice = QStringLiteral("OAuth 2.0 client credentials");
 // Asks for a token as a run would; the text to show.
 QString token_result(const config::Json& record) {
     try {
-        const auto oauth = engine::read_oauth_settings(record);
+        const config::ApiConfig stored = config::read_api_config(record, config::Defaults::engine);
+        const auto oauth = engine::read_oauth_settings(stored);
         if (!oauth) return QStringLiteral("❌ No authentication is chosen.");
-        const engine::DeliverySettings delivery = engine::read_delivery_settings(record);
+        const engine::DeliverySettings delivery = engine::read_delivery_settings(stored);
         const engine::AccessToken token = engine::request_access_token(
             *oauth, engine::session_options(delivery, engine::delivery_limits(config::read_installation_settings())));
         QString text = QStringLiteral("✅ Token received");

@@ -4,8 +4,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "config/record_fields.h"
-#include "config/records.h"
 #include "engine/text/blanks.h"
 #include "engine/text/letter_case.h"
 #include "engine/values/whole_number.h"
@@ -39,10 +37,7 @@ std::string wire_text(const char* key, std::string text) {
 
 }  // namespace
 
-std::string stored_url(const Json& api_conf) { return config::text_field(api_conf, "url"); }
-
-DeliverySettings read_delivery_settings(const Json& api_conf) {
-    const config::ApiConfig stored = config::read_api_config(api_conf, config::Defaults::engine);
+DeliverySettings read_delivery_settings(const config::ApiConfig& stored) {
     DeliverySettings settings;
     settings.url = trimmed(stored.url);
     settings.method = wire_text("method", upper_case(stored.method));
@@ -53,8 +48,8 @@ DeliverySettings read_delivery_settings(const Json& api_conf) {
     settings.headers = _parse_headers(stored.headers);
     apply_content_type(settings.headers, settings.content_type);
     settings.verify_ssl = stored.verify_ssl;
-    settings.status_handling = read_status_handling(api_conf);
-    settings.idempotency_header = trimmed(config::text_field(api_conf, "idempotency_header"));
+    settings.status_handling = read_status_handling(stored.status_handling);
+    settings.idempotency_header = trimmed(stored.idempotency_header);
     if (const auto error = idempotency_header_error(settings.idempotency_header, stored.headers))
         throw std::runtime_error("Invalid " + *error);
     return settings;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "config/json_file.h"
+#include "config/records.h"
 #include "engine/delivery/delivery_limits.h"
 #include "engine/delivery/status_handling.h"
 #include "engine/http/headers.h"
@@ -24,13 +24,10 @@ struct DeliverySettings {
     std::string idempotency_header;  // trimmed; empty: no key is sent
 };
 
-// `url` exactly as stored (empty when absent), for the error line.
-std::string stored_url(const config::Json& api_conf);
-
-// Throws std::runtime_error when `timeout` is not a whole number greater than 0, or when
-// `method` or `content_type` holds a control character, or when `status_handling` or
-// `idempotency_header` cannot be used.
-DeliverySettings read_delivery_settings(const config::Json& api_conf);
+// The delivery settings of a configuration's typed view. Throws std::runtime_error when
+// `timeout` is not a whole number greater than 0, or when `method` or `content_type`
+// holds a control character, or when `status_handling` or `idempotency_header` cannot be used.
+DeliverySettings read_delivery_settings(const config::ApiConfig& stored);
 
 // The session of a delivery: its settings within the installation's limits.
 SessionOptions session_options(const DeliverySettings& settings, const DeliveryLimits& limits);

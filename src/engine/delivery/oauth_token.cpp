@@ -38,10 +38,8 @@ std::string optional_text(const Json& auth, const char* key) {
     return found != auth.end() && found->is_string() ? trimmed(found->get<std::string>()) : std::string();
 }
 
-bool has_authorization_header(const Json& api_conf) {
-    const auto headers = api_conf.find("headers");
-    if (headers == api_conf.end() || !headers->is_string()) return false;
-    const Headers parsed = _parse_headers(headers->get<std::string>());
+bool has_authorization_header(const std::string& headers_text) {
+    const Headers parsed = _parse_headers(headers_text);
     return std::any_of(parsed.begin(), parsed.end(),
                        [](const auto& header) { return same_name_ignoring_case(header.first, "Authorization"); });
 }
@@ -142,24 +140,24 @@ std::string bearer_token(const OAuthSettings& oauth, const SessionOptions& deliv
 
 }  // namespace
 
-std::optional<OAuthSettings> read_oauth_settings(const Json& api_conf) {
-    const auto auth = api_conf.find("auth");
-    if (auth == api_conf.end() || auth->is_null()) return std::nullopt;
-    if (!auth->is_object()) throw std::runtime_error("Invalid auth: not an object");
-    const std::string type = optional_text(*auth, "type");
+std::optional<OAuthSettings> read_oauth_settings(const config::ApiConfig& stored) {
+    const Json& auth = stored.auth;
+    if (auth.is_null()) return std::nullopt;
+    if (!auth.is_object()) throw std::runtime_error("Invalid auth: not an object");
+    const std::string type = optional_text(auth, "type");
     if (type != oauth2_client_credentials)
         throw std::runtime_error("Invalid auth type '" + log_text(type) + "': only '" +
                                  std::string(oauth2_client_credentials) + "' is known");
     OAuthSettings oauth;
-    oauth.token_url = required_text(*auth, "token_url");
-    oauth.client_id = required_text(*auth, "client_id");
-    oauth.client_secret = required_text(*auth, "client_secret");
-    oauth.scope = optional_text(*auth, "scope");
-    const std::string client_auth = optional_text(*auth, "client_auth");
+    oauth.token_url = required_text(auth, "token_url");
+    oauth.client_id = required_text(auth, "client_id");
+    oauth.client_secret = required_text(auth, "client_secret");
+    oauth.scope = optional_text(auth, "scope");
+    const std::string client_auth = optional_text(auth, "client_auth");
     if (client_auth != "" && client_auth != "basic" && client_auth != "body")
         throw std::runtime_error("Invalid auth client_auth '" + log_text(client_auth) + "': use 'basic' or 'body'");
     oauth.basic_client_auth = client_auth != "body";
-    if (has_authorization_header(api_conf))
+    if (has_authorization_header(stored.headers))
         throw std::runtime_error("Invalid auth: an Authorization header is configured as well");
     return oauth;
 }
@@ -197,8 +195,8 @@ AccessToken request_access_token(const OAuthSettings& oauth, SessionOptions deli
     return token;
 }
 
-BearerAuthorization::BearerAuthorization(const Json& api_conf, SessionOptions delivery)
-    : oauth_(read_oauth_settings(api_conf)), delivery_(std::move(delivery)) {}
+BearerAuthorization::BearerAuthorization(std::optional<OAuthSettings> oauth, SessionOptions delivery)
+    : oauth_(std::move(oauth)), delivery_(std::move(delivery)) {}
 
 Headers BearerAuthorization::with_token(Headers headers) {
     if (oauth_) headers.emplace_back("Authorization", "Bearer " + bearer_token(*oauth_, delivery_, false));

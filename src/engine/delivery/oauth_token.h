@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/json_file.h"
+#include "config/records.h"
 #include "engine/http/delivery_failures.h"
 #include "engine/http/headers.h"
 #include "engine/http/http_session.h"
@@ -28,7 +28,7 @@ struct OAuthSettings {
 // The configuration's `auth`; nullopt when absent or null. Throws std::runtime_error for
 // an `auth` that is not an object, an unknown type or client_auth, a missing token_url,
 // client_id or client_secret, or an Authorization header configured beside it.
-std::optional<OAuthSettings> read_oauth_settings(const config::Json& api_conf);
+std::optional<OAuthSettings> read_oauth_settings(const config::ApiConfig& stored);
 
 struct AccessToken {
     std::string value;
@@ -53,8 +53,8 @@ AccessToken request_access_token(const OAuthSettings& oauth, SessionOptions deli
 // is fresh, a new one otherwise, and one renewal when a request is answered 401.
 class BearerAuthorization {
 public:
-    // Does nothing for a configuration without `auth`. Throws as read_oauth_settings.
-    BearerAuthorization(const config::Json& api_conf, SessionOptions delivery);
+    // Does nothing without `oauth` (a configuration without `auth`).
+    BearerAuthorization(std::optional<OAuthSettings> oauth, SessionOptions delivery);
 
     // `headers` with "Authorization: Bearer ..." added (a token fetched when none is kept).
     Headers with_token(Headers headers);

@@ -51,18 +51,17 @@ Value field_value(const FieldRule& rule, const Row& row) {
     return value == nullptr ? Value{Null{}} : payload_value(*value);
 }
 
-std::vector<FieldRule> field_rules(const Json& map_conf) {
+std::vector<FieldRule> field_rules(const Json& field_mapping) {
     std::vector<FieldRule> rules;
-    if (const auto mapping = map_conf.find("field_mapping"); mapping != map_conf.end() && mapping->is_object())
-        for (const auto& [field, expression] : mapping->items()) rules.push_back(field_rule(field, expression));
+    for (const auto& [field, expression] : field_mapping.items()) rules.push_back(field_rule(field, expression));
     return rules;
 }
 
 }  // namespace
 
-std::vector<Payload> _build_payloads(const Rows& rows, const Json& map_conf, Logger& logger,
+std::vector<Payload> _build_payloads(const Rows& rows, const Json& field_mapping, Logger& logger,
                                      const config::WallClock& clock) {
-    const std::vector<FieldRule> rules = field_rules(map_conf);
+    const std::vector<FieldRule> rules = field_rules(field_mapping);
 
     std::vector<Payload> payloads;
     payloads.reserve(rows.size());
@@ -76,16 +75,16 @@ std::vector<Payload> _build_payloads(const Rows& rows, const Json& map_conf, Log
     return payloads;
 }
 
-std::vector<std::string> literal_fields(const Json& map_conf) {
+std::vector<std::string> literal_fields(const Json& field_mapping) {
     std::vector<std::string> fields;
-    for (const FieldRule& rule : field_rules(map_conf))
+    for (const FieldRule& rule : field_rules(field_mapping))
         if (rule.literal) fields.push_back(rule.field);
     return fields;
 }
 
-std::vector<std::string> mapped_columns(const Json& map_conf) {
+std::vector<std::string> mapped_columns(const Json& field_mapping) {
     std::vector<std::string> columns;
-    for (const FieldRule& rule : field_rules(map_conf))
+    for (const FieldRule& rule : field_rules(field_mapping))
         if (!rule.literal && !rule.column.empty()) columns.push_back(rule.column);
     return columns;
 }

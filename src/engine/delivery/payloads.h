@@ -16,16 +16,18 @@ namespace mlv::engine {
 // whole number, float, boolean, decimal or time of day passed through unchanged.
 using Payload = std::vector<std::pair<std::string, Value>>;
 
+// `field_mapping` is the object a configuration's typed view holds (config::ApiConfig).
+
 // One payload per row, in row order. Missing columns give null; nothing fails. Logs
 // "[{time}] Built {count} payloads with datetime conversion." with the local time of `clock`.
-std::vector<Payload> _build_payloads(const Rows& rows, const config::Json& map_conf, Logger& logger,
+std::vector<Payload> _build_payloads(const Rows& rows, const config::Json& field_mapping, Logger& logger,
                                      const config::WallClock& clock = config::system_time);
 
-// The fields of field_mapping whose value is a literal text rather than a column, in
+// The fields of the mapping whose value is a literal text rather than a column, in
 // mapping order.
-std::vector<std::string> literal_fields(const config::Json& map_conf);
+std::vector<std::string> literal_fields(const config::Json& field_mapping);
 
-// The column names field_mapping reads, in mapping order.
-std::vector<std::string> mapped_columns(const config::Json& map_conf);
+// The column names the mapping reads, in mapping order.
+std::vector<std::string> mapped_columns(const config::Json& field_mapping);
 
 }  // namespace mlv::engine

@@ -62,8 +62,8 @@ SessionOptions signed_in(BearerAuthorization& authorization, SessionOptions opti
 
 // A configuration's requests with its sign-in, when it has one.
 struct SignedInSession {
-    SignedInSession(const config::Json& api_conf, SessionOptions options)
-        : authorization(api_conf, options), session(signed_in(authorization, std::move(options))) {}
+    SignedInSession(const config::ApiConfig& stored, SessionOptions options)
+        : authorization(read_oauth_settings(stored), options), session(signed_in(authorization, std::move(options))) {}
 
     HttpResponse send(std::string_view body, const Headers& extra) { return authorization.send(session, body, extra); }
 
@@ -142,9 +142,9 @@ bool send_one_by_one(const Sending& to) {
 
 }  // namespace
 
-std::vector<PlannedRequest> planned_requests(const std::vector<Payload>& payloads, const config::Json& api_conf,
+std::vector<PlannedRequest> planned_requests(const std::vector<Payload>& payloads, const config::ApiConfig& stored,
                                              const std::vector<std::string>& fingerprints) {
-    const DeliverySettings settings = read_delivery_settings(api_conf);
+    const DeliverySettings settings = read_delivery_settings(stored);
     std::vector<PlannedRequest> requests;
     const auto add = [&](std::string body, std::size_t first, std::size_t count) {
         Headers headers = settings.headers;
@@ -159,26 +159,26 @@ std::vector<PlannedRequest> planned_requests(const std::vector<Payload>& payload
     return requests;
 }
 
-bool _send_to_api(const std::vector<Payload>& payloads, const config::Json& api_conf, Logger& logger,
+bool _send_to_api(const std::vector<Payload>& payloads, const config::ApiConfig& stored, Logger& logger,
                   const std::atomic<bool>& stop, const DeliveryLimits& limits, const AcceptedPayloads& accepted,
                   const DeliveryRows& rows) {
     try {
-        const DeliverySettings settings = read_delivery_settings(api_conf);
-        SignedInSession session(api_conf, session_options(settings, limits));
+        const DeliverySettings settings = read_delivery_settings(stored);
+        SignedInSession session(stored, session_options(settings, limits));
         const Sending to{payloads, settings, session, logger, stop, limits, accepted, rows};
         if (settings.batch_mode == "array") return send_batch(to, 0, payloads.size());
         return send_one_by_one(to);
     } catch (const std::exception& error) {
-        logger.log("API Error for " + masked_url(stored_url(api_conf)) + ": " + error.what());
+        logger.log("API Error for " + masked_url(stored.url) + ": " + error.what());
         throw;
     }
 }
 
-void _send_again(const std::vector<StoredRequest>& requests, const config::Json& api_conf, Logger& logger,
+void _send_again(const std::vector<StoredRequest>& requests, const config::ApiConfig& stored, Logger& logger,
                  const DeliveryLimits& limits, const AnswerVerdict& told) {
     try {
-        const DeliverySettings settings = read_delivery_settings(api_conf);
-        SignedInSession session(api_conf, session_options(settings, limits));
+        const DeliverySettings settings = read_delivery_settings(stored);
+        SignedInSession session(stored, session_options(settings, limits));
         const std::string target = " " + masked_url(settings.url) + " \u2192 ";
         for (std::size_t i = 0; i < requests.size(); ++i) {
             const auto response = session.send(requests[i].body,
@@ -190,7 +190,7 @@ void _send_again(const std::vector<StoredRequest>& requests, const config::Json&
             told(i, verdict, refusal(response, requests[i].body));
         }
     } catch (const std::exception& error) {
-        logger.log("API Error for " + masked_url(stored_url(api_conf)) + ": " + error.what());
+        logger.log("API Error for " + masked_url(stored.url) + ": " + error.what());
         throw;
     }
 }

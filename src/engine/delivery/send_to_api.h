@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/json_file.h"
+#include "config/records.h"
 #include "engine/delivery/delivery_limits.h"
 #include "engine/delivery/payloads.h"
 #include "engine/delivery/row_refusals.h"
@@ -36,7 +36,7 @@ struct PlannedRequest {
 
 // The requests _send_to_api would send for the payloads, in order, without sending
 // any; with the fingerprints, the idempotency header too. Throws as reading the settings does.
-std::vector<PlannedRequest> planned_requests(const std::vector<Payload>& payloads, const config::Json& api_conf,
+std::vector<PlannedRequest> planned_requests(const std::vector<Payload>& payloads, const config::ApiConfig& stored,
                                              const std::vector<std::string>& fingerprints = {});
 
 // Told after each accepted request which payloads it carried: `count` of them from
@@ -46,7 +46,9 @@ using AcceptedPayloads = std::function<void(std::size_t first, std::size_t count
 // A status that status_handling calls "delivered" counts as a 2xx; one it calls
 // "rejected" hands the payload to `rows.rejected` and sending goes on (an array is
 // halved down to the refused rows first).
-bool _send_to_api(const std::vector<Payload>& payloads, const config::Json& api_conf, Logger& logger,
+// `stored` is the configuration's typed view; its settings are read here, so that one
+// delivery cannot use fails the delivery.
+bool _send_to_api(const std::vector<Payload>& payloads, const config::ApiConfig& stored, Logger& logger,
                   const std::atomic<bool>& stop, const DeliveryLimits& limits = {},
                   const AcceptedPayloads& accepted = {}, const DeliveryRows& rows = {});
 
@@ -62,7 +64,7 @@ using AnswerVerdict = std::function<void(std::size_t index, Verdict verdict, con
 // Sends stored bodies again, one request each in order, with the configuration's
 // settings as they are now and each row's idempotency key. Fails as _send_to_api does at
 // the first answer that is neither delivered nor rejected.
-void _send_again(const std::vector<StoredRequest>& requests, const config::Json& api_conf, Logger& logger,
+void _send_again(const std::vector<StoredRequest>& requests, const config::ApiConfig& stored, Logger& logger,
                  const DeliveryLimits& limits, const AnswerVerdict& told);
 
 }  // namespace mlv::engine

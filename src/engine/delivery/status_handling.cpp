@@ -72,13 +72,12 @@ std::optional<std::string> status_handling_error(const Json& value) {
     return std::nullopt;
 }
 
-StatusHandling read_status_handling(const Json& api_conf) {
-    const auto found = api_conf.find("status_handling");
-    if (found == api_conf.end()) return {};
-    if (const auto error = status_handling_error(*found)) throw std::runtime_error("Invalid " + *error);
+StatusHandling read_status_handling(const Json& value) {
+    if (const auto error = status_handling_error(value)) throw std::runtime_error("Invalid " + *error);
     StatusHandling handling;
-    if (found->is_null()) return handling;
-    for (const auto& [key, verdict_value] : found->items()) handling[*status_number(key)] = *verdict_named(verdict_value);
+    if (value.is_null()) return handling;
+    for (const auto& [key, verdict_value] : value.items())
+        handling[*status_number(key)] = *verdict_named(verdict_value);
     return handling;
 }
 

@@ -25,8 +25,9 @@ Verdict status_verdict(const StatusHandling& handling, long status);
 // never "rejected".
 std::optional<std::string> status_handling_error(const config::Json& value);
 
-// The configuration's `status_handling`. Throws std::runtime_error with the reason above.
-StatusHandling read_status_handling(const config::Json& api_conf);
+// A configuration's `status_handling` value (null when absent). Throws std::runtime_error
+// with the reason above.
+StatusHandling read_status_handling(const config::Json& value);
 
 // Why `idempotency_header` cannot be used with these header lines; nothing when it can.
 // A name is a token (letters, digits, !#$%&'*+-.^_`|~) and is not among the headers.

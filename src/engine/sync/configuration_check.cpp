@@ -55,9 +55,9 @@ std::optional<Row> first_row(const Json& db_conf, Json api_conf, const config::I
     return std::move(rows.front());
 }
 
-CheckResult mapped_columns_check(const Row& row, const Json& api_conf) {
+CheckResult mapped_columns_check(const Row& row, const Json& field_mapping) {
     std::string missing;
-    for (const std::string& column : mapped_columns(api_conf))
+    for (const std::string& column : mapped_columns(field_mapping))
         if (column_value(row, column) == nullptr) missing += (missing.empty() ? "'" : ", '") + column + "'";
     if (missing.empty()) return {"Mapped columns", true, ""};
     std::string present;
@@ -76,14 +76,14 @@ CheckResult run_check(const std::string& name, const std::function<std::string()
 
 }  // namespace
 
-std::vector<CheckResult> check_configuration(const Json& db_conf, const Json& api_conf,
+std::vector<CheckResult> check_configuration(const Json& db_conf, const Json& api_conf, const config::ApiConfig& stored,
                                              const config::InstallationSettings& settings, Date today) {
     std::vector<CheckResult> results;
     DeliverySettings delivery;
     std::optional<OAuthSettings> oauth;
     results.push_back(run_check("Settings", [&] {
-        delivery = read_delivery_settings(api_conf);
-        oauth = read_oauth_settings(api_conf);
+        delivery = read_delivery_settings(stored);
+        oauth = read_oauth_settings(stored);
         if (delivery.url.empty()) throw std::runtime_error("url is empty");
         return std::string();
     }));
@@ -102,9 +102,9 @@ std::vector<CheckResult> check_configuration(const Json& db_conf, const Json& ap
             try {
                 const auto row = preview.first_rows.empty() ? first_row(db_conf, api_conf, settings, today)
                                                             : std::optional<Row>(preview.first_rows.front());
-                results.push_back(row ? mapped_columns_check(*row, api_conf)
-                                      : CheckResult{"Mapped columns", true,
-                                                    "not compared: the statement returns no rows"});
+                results.push_back(
+                    row ? mapped_columns_check(*row, stored.field_mapping)
+                        : CheckResult{"Mapped columns", true, "not compared: the statement returns no rows"});
             } catch (const std::exception& error) {
                 results.push_back({"Mapped columns", false, error.what()});
             }
@@ -144,8 +144,9 @@ ConfigurationsCheck check_configurations(const Json& db_conf, const std::vector<
     ConfigurationsCheck check;
     const std::string count = std::to_string(api_confs.size());
     for (std::size_t i = 0; i < api_confs.size(); ++i) {
-        const std::vector<CheckResult> results = check_configuration(db_conf, api_confs[i], settings, today);
-        check.text += "[" + std::to_string(i + 1) + "/" + count + "] " + masked_url(stored_url(api_confs[i])) + "\n" +
+        const config::ApiConfig stored = config::read_api_config(api_confs[i], config::Defaults::engine);
+        const std::vector<CheckResult> results = check_configuration(db_conf, api_confs[i], stored, settings, today);
+        check.text += "[" + std::to_string(i + 1) + "/" + count + "] " + masked_url(stored.url) + "\n" +
                       check_text(results);
         check.passed = check.passed && all_passed(results);
     }

@@ -8,6 +8,7 @@
 
 #include "config/installation.h"
 #include "config/json_file.h"
+#include "config/records.h"
 #include "engine/values/value.h"
 
 namespace mlv::engine {
@@ -18,9 +19,10 @@ struct CheckResult {
     std::string detail;  // the reason when it failed; may add to OK
 };
 
-// Every check that can run: those needing a database connection only with one. Never
-// throws.
+// Every check that can run: those needing a database connection only with one. `stored`
+// is the typed reading of `api_conf`. Never throws.
 std::vector<CheckResult> check_configuration(const config::Json& db_conf, const config::Json& api_conf,
+                                             const config::ApiConfig& stored,
                                              const config::InstallationSettings& settings, Date today);
 
 // "  Database connection: OK" or "  Database connection: {reason}", one line per check.

@@ -6,13 +6,13 @@
 #include "engine/source/fetch_rows.h"
 #include "engine/source/statement.h"
 #include "engine/sync/column_list.h"
-#include "engine/watermark/cursor_state.h"
 #include "engine/watermark/row_fingerprint.h"
 
 namespace mlv::engine {
 
 PendingRows pending_rows(const config::Json& db_conf, const config::ApiConfig& stored, const config::Json& api_conf,
-                         Logger& log, const config::InstallationSettings& settings, Date today, RunTrace& trace,
+                         const std::optional<CursorState>& cursor, Logger& log,
+                         const config::InstallationSettings& settings, Date today, RunTrace& trace,
                          DeliveryHistory* history, bool look_back) {
     PendingRows pending;
     {
@@ -29,7 +29,6 @@ PendingRows pending_rows(const config::Json& db_conf, const config::ApiConfig& s
     log.log("Fetched " + std::to_string(rows.size()) + " rows from database.");
     log.log("DEBUG: Sample row keys \u2192 " +
             (rows.empty() ? std::string("No rows") : quoted_column_list(rows.front())));
-    const auto cursor = read_cursor(api_conf);
     if (history != nullptr) {
         history->begin(rows, std::time(nullptr), log);
         DeliveryHistory::Undelivered undelivered = history->undelivered(rows);

@@ -10,6 +10,7 @@
 #include "engine/logger.h"
 #include "engine/sync/run_trace.h"
 #include "engine/values/value.h"
+#include "engine/watermark/cursor_state.h"
 #include "engine/watermark/delivery_history.h"
 
 namespace mlv::engine {
@@ -25,13 +26,14 @@ struct PendingRows {
     std::size_t skipped() const { return fetched.size() - waiting().size(); }
 };
 
-// Fetches the rows of the configuration (`stored`, its watermark in `api_conf`) and
-// leaves out those delivered before: by the
+// Fetches the rows of the configuration (`stored`, its watermark in `api_conf`, whose
+// cursor is `cursor`) and leaves out those delivered before: by the
 // delivery ledger (`history`, reading from the look-back start when `look_back`),
 // or without one by the record's last_run_delivered. Logs as a run does. Errors as
 // _fetch_rows.
 PendingRows pending_rows(const config::Json& db_conf, const config::ApiConfig& stored, const config::Json& api_conf,
-                         Logger& log, const config::InstallationSettings& settings, Date today, RunTrace& trace,
+                         const std::optional<CursorState>& cursor, Logger& log,
+                         const config::InstallationSettings& settings, Date today, RunTrace& trace,
                          DeliveryHistory* history = nullptr, bool look_back = true);
 
 }  // namespace mlv::engine

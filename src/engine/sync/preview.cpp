@@ -24,18 +24,15 @@ public:
     std::vector<std::string> lines;
 };
 
-std::string cursor_value(const config::Json& api_conf) {
-    const auto cursor = read_cursor(api_conf);
-    return cursor ? cursor->value : std::string();
-}
+std::string cursor_value(const std::optional<CursorState>& cursor) { return cursor ? cursor->value : std::string(); }
 
 std::string shown_or_blank(const std::string& value) { return value.empty() ? "(blank)" : "'" + value + "'"; }
 
 // A literal in the mapping under a secret name is a credential written into the
 // configuration (an API key sent in every body); a column's value is the row's data.
-void mask_secret_literals(std::vector<Payload>& payloads, const config::Json& record) {
+void mask_secret_literals(std::vector<Payload>& payloads, const config::Json& field_mapping) {
     std::vector<std::string> secret;
-    for (std::string& field : literal_fields(record))
+    for (std::string& field : literal_fields(field_mapping))
         if (is_secret_name(field)) secret.push_back(std::move(field));
     for (Payload& payload : payloads)
         for (auto& [field, value] : payload)
@@ -52,28 +49,30 @@ Preview preview_configuration(const config::Json& db_conf, const config::Json& a
     const std::string table = month_table(stored, today);
     if (!table.empty()) select_table_watermarks(record, table, lines);
 
+    const auto cursor = read_cursor(record);
     RunTrace trace;
     const auto history = DeliveryHistory::open(record, history_source(stored, today), DeliveryHistory::Use::look, lines,
                                                config::system_time());
-    const PendingRows pending = pending_rows(db_conf, stored, record, lines, settings, today, trace, history.get());
+    const PendingRows pending = pending_rows(db_conf, stored, record, cursor, lines, settings, today, trace,
+                                             history.get());
     Preview preview;
     preview.fetch_lines = std::move(lines.lines);
     preview.rows_waiting = pending.waiting().size();
     preview.first_rows.assign(
         pending.waiting().begin(),
         pending.waiting().begin() + static_cast<std::ptrdiff_t>(std::min(preview_row_count, pending.waiting().size())));
-    if (const auto cursor = read_cursor(record)) preview.watermark_column = cursor->column;
-    preview.watermark_now = cursor_value(record);
+    if (cursor) preview.watermark_column = cursor->column;
+    preview.watermark_now = cursor_value(cursor);
     preview.watermark_reached = preview.watermark_now;
     if (history && history->read_from() != preview.watermark_now) preview.look_back_from = history->read_from();
     if (pending.waiting().empty()) return preview;
 
     SilentLogger silent;
-    std::vector<Payload> payloads = _build_payloads(pending.waiting(), record, silent);
-    mask_secret_literals(payloads, record);
+    std::vector<Payload> payloads = _build_payloads(pending.waiting(), stored.field_mapping, silent);
+    mask_secret_literals(payloads, stored.field_mapping);
     std::vector<std::string> fingerprints;
     for (const Row& row : pending.waiting()) fingerprints.push_back(row_fingerprint(row));
-    std::vector<PlannedRequest> requests = planned_requests(payloads, record, fingerprints);
+    std::vector<PlannedRequest> requests = planned_requests(payloads, stored, fingerprints);
     preview.request_count = requests.size();
     requests.resize(std::min(preview_request_count, requests.size()));
     for (PlannedRequest& request : requests) {
@@ -81,8 +80,8 @@ Preview preview_configuration(const config::Json& db_conf, const config::Json& a
         for (auto& [name, value] : request.headers) value = masked_header_value(name, value);
     }
     preview.first_requests = std::move(requests);
-    _update_last_run_filters(record, pending.fetched, silent, {});
-    preview.watermark_reached = cursor_value(record);
+    _update_last_run_filters(record, cursor, stored.url, pending.fetched, silent, {});
+    preview.watermark_reached = cursor_value(read_cursor(record));
     return preview;
 }
 

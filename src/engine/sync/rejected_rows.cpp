@@ -8,13 +8,11 @@
 #include "config/config_dir.h"
 #include "config/record_fields.h"
 #include "config/wall_clock.h"
-#include "engine/delivery/delivery_settings.h"
 #include "engine/delivery/send_to_api.h"
 #include "engine/http/url_mask.h"
 #include "engine/text/blanks.h"
 #include "engine/values/text_form.h"
 #include "engine/watermark/cursor_position.h"
-#include "engine/watermark/cursor_state.h"
 #include "engine/watermark/watermark_value.h"
 
 namespace mlv::engine {
@@ -66,13 +64,12 @@ RejectedRows::RejectedRows(std::string config_id, std::string source, std::strin
       cursor_column_(std::move(cursor_column)),
       url_(std::move(url)) {}
 
-std::unique_ptr<RejectedRows> RejectedRows::open(const Json& api_conf, std::string source) {
+std::unique_ptr<RejectedRows> RejectedRows::open(const Json& api_conf, const config::ApiConfig& stored,
+                                                 const std::optional<CursorState>& cursor, std::string source) {
     std::string id = config_id(api_conf);
     if (id.empty()) return nullptr;
-    const auto cursor = read_cursor(api_conf);
-    return std::unique_ptr<RejectedRows>(new RejectedRows(std::move(id), std::move(source),
-                                                          cursor ? cursor->column : std::string(),
-                                                          masked_url(stored_url(api_conf))));
+    return std::unique_ptr<RejectedRows>(new RejectedRows(
+        std::move(id), std::move(source), cursor ? cursor->column : std::string(), masked_url(stored.url)));
 }
 
 void RejectedRows::set_aside(const Row& row, const std::string& fingerprint, const RowRefusal& refusal, Logger& log,
@@ -125,8 +122,10 @@ RetryOutcome retry_rejected(const Json& api_conf, Logger& log, const DeliveryLim
     std::vector<StoredRequest> requests;
     requests.reserve(rows.size());
     for (const config::RejectedRow& row : rows) requests.push_back({row.body, row.fingerprint});
-    log.log("Retrying " + std::to_string(rows.size()) + " rejected rows of " + masked_url(stored_url(api_conf)) + ".");
-    _send_again(requests, api_conf, log, limits, [&](std::size_t index, Verdict verdict, const RowRefusal& answer) {
+    const config::ApiConfig stored = config::read_api_config(api_conf, config::Defaults::engine);
+    const std::string url = masked_url(stored.url);
+    log.log("Retrying " + std::to_string(rows.size()) + " rejected rows of " + url + ".");
+    _send_again(requests, stored, log, limits, [&](std::size_t index, Verdict verdict, const RowRefusal& answer) {
         const config::RejectedRow& row = rows[index];
         if (verdict == Verdict::delivered) {
             ledger->deliver_rejected(row, now);
@@ -135,7 +134,7 @@ RetryOutcome retry_rejected(const Json& api_conf, Logger& log, const DeliveryLim
         }
         ledger->refused_again(row.id, answer.status, answer.answer, now);
         ++outcome.rejected;
-        log.log(rejected_line(row.cursor_column, row.cursor, row.fingerprint, masked_url(stored_url(api_conf)), answer));
+        log.log(rejected_line(row.cursor_column, row.cursor, row.fingerprint, url, answer));
     });
     log.log("Retry of rejected rows: " + std::to_string(outcome.delivered) + " delivered, " +
             std::to_string(outcome.rejected) + " rejected again.");

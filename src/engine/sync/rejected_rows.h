@@ -11,10 +11,12 @@
 
 #include "config/delivery_ledger.h"
 #include "config/json_file.h"
+#include "config/records.h"
 #include "engine/delivery/delivery_limits.h"
 #include "engine/delivery/row_refusals.h"
 #include "engine/logger.h"
 #include "engine/values/value.h"
+#include "engine/watermark/cursor_state.h"
 
 namespace mlv::engine {
 
@@ -23,8 +25,10 @@ inline constexpr std::size_t rejected_key_columns = 3;
 
 class RejectedRows {
 public:
-    // Nothing when the configuration has no _id.
-    static std::unique_ptr<RejectedRows> open(const config::Json& api_conf, std::string source);
+    // Nothing when the configuration has no _id. `stored` is the typed reading of
+    // `api_conf`, `cursor` its cursor now.
+    static std::unique_ptr<RejectedRows> open(const config::Json& api_conf, const config::ApiConfig& stored,
+                                              const std::optional<CursorState>& cursor, std::string source);
 
     // Keeps the row and logs "Row {cursor}={value} rejected by {url} ({status}): {answer's first line}".
     // Throws std::runtime_error when the ledger cannot keep it.

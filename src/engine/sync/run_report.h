@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "config/installation.h"
+
 namespace mlv::engine {
 
 enum class Outcome { success, failure, skipped };
@@ -28,8 +30,9 @@ struct ConfigOutcome {
 class RunReport {
 public:
     virtual ~RunReport() = default;
-    // Called on the thread of the run, once per configuration visited.
-    virtual void finished(const ConfigOutcome& outcome) = 0;
+    // Called on the thread of the run, once per configuration visited, with
+    // installation.json as the run read it.
+    virtual void finished(const ConfigOutcome& outcome, const config::InstallationSettings& settings) = 0;
     // Continuous sync plans its next run `wait` after now.
     virtual void next_run(std::chrono::seconds wait) = 0;
 };

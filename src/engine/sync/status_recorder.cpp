@@ -3,7 +3,6 @@
 #include <ctime>
 #include <utility>
 
-#include "config/installation.h"
 #include "config/wall_clock.h"
 
 namespace mlv::engine {
@@ -29,10 +28,10 @@ std::string named(const ConfigOutcome& outcome) {
 StatusRecorder::StatusRecorder(std::filesystem::path file, Announce announce, Now now)
     : file_(std::move(file)), announce_(std::move(announce)), now_(std::move(now)) {}
 
-void StatusRecorder::finished(const ConfigOutcome& outcome) {
+void StatusRecorder::finished(const ConfigOutcome& outcome, const config::InstallationSettings& settings) {
     if (outcome.id.empty()) return;
     const auto now = now_();
-    const int stall_minutes = config::read_installation_settings().stall_warning_minutes;
+    const int stall_minutes = settings.stall_warning_minutes;
     std::string title;
     std::string message;
     AlertEvent alert;

@@ -21,9 +21,8 @@ public:
 
     explicit StatusRecorder(std::filesystem::path file, Announce announce, Now now = config::Clock::now);
 
-    // Reads stall_warning_minutes from installation.json each time. Throws
-    // std::runtime_error when the file cannot be written.
-    void finished(const ConfigOutcome& outcome) override;
+    // Throws std::runtime_error when the file cannot be written.
+    void finished(const ConfigOutcome& outcome, const config::InstallationSettings& settings) override;
     void next_run(std::chrono::seconds wait) override;
     // After a retry or a discard: how many rows the configuration has set aside now.
     void set_rows_rejected(const std::string& id, long long count);

@@ -82,14 +82,15 @@ void SyncEngine::Count::add(const Count& other) {
 }
 
 // A status that cannot be kept never ends a run.
-void SyncEngine::report(const config::ApiConfig& stored, const Json& record, Outcome outcome, const std::string& detail,
+void SyncEngine::report(const config::ApiConfig& stored, const Json& record, const std::optional<CursorState>& cursor,
+                        const config::InstallationSettings& settings, Outcome outcome, const std::string& detail,
                         const Count& count) {
     if (run_report_ == nullptr) return;
-    const auto cursor = read_cursor(record);
     try {
         run_report_->finished(ConfigOutcome{stored.id, masked_url(stored.url), outcome, detail, count.sent,
                                             count.waiting, cursor ? cursor->value : std::string(), count.skipped,
-                                            count.future_dated, count.rejected, rejected_count(record)});
+                                            count.future_dated, count.rejected, rejected_count(record)},
+                              settings);
     } catch (const std::exception& e) {
         log(std::string("Run status not saved: ") + e.what());
     }
@@ -249,37 +250,40 @@ bool SyncEngine::_run(RunTrace& trace) {
         RunTrace::Frame frame(trace, describe(api_conf, i + 1, count));
         // Read once for the configuration's turn; the record itself carries the watermarks the turn moves.
         const config::ApiConfig stored = config::read_api_config(api_conf, config::Defaults::engine);
+        const auto cursor = read_cursor(api_conf);
         if (published_is(api_conf, "No", false)) {
             log(" Skipped (Published = No)");
-            report(stored, api_conf, Outcome::skipped, "Published = No", {});
+            report(stored, api_conf, cursor, *settings, Outcome::skipped, "Published = No", {});
             kept.push_back(std::move(api_conf));
             continue;
         }
         const std::string position = "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "]";
         if (_paused(stored, position)) {
-            report(stored, api_conf, Outcome::skipped, "Paused: the service asked to wait", {});
+            report(stored, api_conf, cursor, *settings, Outcome::skipped, "Paused: the service asked to wait", {});
             kept.push_back(std::move(api_conf));
             continue;
         }
         Json unchanged = api_conf;
         Count count;
         try {
-            Json done = _process(std::move(api_conf), stored, db_conf, *settings, position, trace, count);
-            if (trim_blanks(stored.url).empty()) report(stored, done, Outcome::skipped, "URL is empty", count);
+            Json done = _process(std::move(api_conf), stored, cursor, db_conf, *settings, position, trace, count);
+            const auto reached = read_cursor(done);
+            if (trim_blanks(stored.url).empty())
+                report(stored, done, reached, *settings, Outcome::skipped, "URL is empty", count);
             else if (!count.complete)
-                report(stored, done, Outcome::skipped, "Stopped before every row was sent", count);
-            else report(stored, done, Outcome::success, "", count);
+                report(stored, done, reached, *settings, Outcome::skipped, "Stopped before every row was sent", count);
+            else report(stored, done, reached, *settings, Outcome::success, "", count);
             kept.push_back(std::move(done));
         } catch (const DeliveryAbandoned& abandoned) {
             // Delivery logged it; a struggling service holds back no other configuration.
             trace.forget_handled_error();
             if (const auto* pause = dynamic_cast<const RetryLater*>(&abandoned))
                 _pause(stored, pause->asked_seconds, pause->wait_seconds);
-            report(stored, unchanged, Outcome::failure, first_line(abandoned.what()), count);
+            report(stored, unchanged, cursor, *settings, Outcome::failure, first_line(abandoned.what()), count);
             kept.push_back(std::move(unchanged));
             every_one_succeeded = false;
         } catch (const std::exception& error) {
-            report(stored, unchanged, Outcome::failure, first_line(error.what()), count);
+            report(stored, unchanged, cursor, *settings, Outcome::failure, first_line(error.what()), count);
             throw;
         }
     }
@@ -292,9 +296,9 @@ bool SyncEngine::_run(RunTrace& trace) {
     return every_one_succeeded;
 }
 
-Json SyncEngine::_process(Json api_conf, const config::ApiConfig& stored, const Json& db_conf,
-                          const config::InstallationSettings& settings, const std::string& position, RunTrace& trace,
-                          Count& count) {
+Json SyncEngine::_process(Json api_conf, const config::ApiConfig& stored, const std::optional<CursorState>& cursor,
+                          const Json& db_conf, const config::InstallationSettings& settings,
+                          const std::string& position, RunTrace& trace, Count& count) {
     const Json started = api_conf;
     const auto url = api_conf.find("url");
     log(position +
@@ -315,7 +319,9 @@ Json SyncEngine::_process(Json api_conf, const config::ApiConfig& stored, const 
     if (update_api_conf_) {
         hand_back = [this, &started](const Json& changed) { update_api_conf_({changed}, {started}); };
     }
-    _deliver(api_conf, stored, db_conf, settings, today, trace, hand_back, count);
+    // A month table brings its own watermarks.
+    _deliver(api_conf, stored, table.empty() ? cursor : read_cursor(api_conf), db_conf, settings, today, trace,
+             hand_back, count);
     return api_conf;
 }
 
@@ -341,7 +347,8 @@ void SyncEngine::_drain_last_month(Json& api_conf, const config::ApiConfig& stor
             };
         }
         Count drained_count;
-        _deliver(*drained, last_month, db_conf, settings, today, trace, hand_back, drained_count);
+        _deliver(*drained, last_month, read_cursor(*drained), db_conf, settings, today, trace, hand_back,
+                 drained_count);
         count.add(drained_count);
         keep_table_watermarks(api_conf, table, *drained);
     } catch (const std::exception& error) {
@@ -350,9 +357,9 @@ void SyncEngine::_drain_last_month(Json& api_conf, const config::ApiConfig& stor
     }
 }
 
-void SyncEngine::_deliver(Json& api_conf, const config::ApiConfig& stored, const Json& db_conf,
-                          const config::InstallationSettings& settings, Date today, RunTrace& trace,
-                          const FiltersHandBack& hand_back, Count& count) {
+void SyncEngine::_deliver(Json& api_conf, const config::ApiConfig& stored, std::optional<CursorState> cursor,
+                          const Json& db_conf, const config::InstallationSettings& settings, Date today,
+                          RunTrace& trace, const FiltersHandBack& hand_back, Count& count) {
     std::unique_ptr<DeliveryHistory> history;
     {
         RunTrace::Frame frame(trace, "delivery ledger");
@@ -366,14 +373,14 @@ void SyncEngine::_deliver(Json& api_conf, const config::ApiConfig& stored, const
     // moving watermark the next batch would be the same one.
     try {
         for (bool first = true;; first = false) {
-            const auto before = read_cursor(api_conf);
-            if (!_deliver_batch(api_conf, stored, db_conf, settings, today, trace, saves.next_batch(), count,
+            if (!_deliver_batch(api_conf, stored, cursor, db_conf, settings, today, trace, saves.next_batch(), count,
                                 history.get(), first))
                 break;
-            const auto after = read_cursor(api_conf);
-            if (!before || !after || before->value == after->value) break;
+            auto after = read_cursor(api_conf);
+            if (!cursor || !after || cursor->value == after->value) break;
             if (stop_requested() || std::chrono::steady_clock::now() - started >= catch_up) break;
             log("Full batch delivered: fetching the next one to catch up.");
+            cursor = std::move(after);
         }
     } catch (...) {
         saves.finish(api_conf, *this);
@@ -382,22 +389,23 @@ void SyncEngine::_deliver(Json& api_conf, const config::ApiConfig& stored, const
     saves.finish(api_conf, *this);
 }
 
-bool SyncEngine::_deliver_batch(Json& api_conf, const config::ApiConfig& stored, const Json& db_conf,
+bool SyncEngine::_deliver_batch(Json& api_conf, const config::ApiConfig& stored,
+                                const std::optional<CursorState>& cursor, const Json& db_conf,
                                 const config::InstallationSettings& settings, Date today, RunTrace& trace,
                                 const FiltersHandBack& hand_back, Count& count, DeliveryHistory* history,
                                 bool look_back) {
-    const PendingRows pending = pending_rows(db_conf, stored, api_conf, *this, settings, today, trace, history,
+    const PendingRows pending = pending_rows(db_conf, stored, api_conf, cursor, *this, settings, today, trace, history,
                                              look_back);
     const Rows& waiting = pending.waiting();
     count.waiting = count.waiting.value_or(0) + waiting.size();
     count.skipped += pending.skipped();
-    const auto cursor = read_cursor(api_conf);
     const WatermarkRows watermark_rows(cursor, history != nullptr, local_position(clock_()),
                                        settings.future_tolerance_seconds);
     count.future_dated += watermark_rows.future_dated(pending.fetched);
     const auto advance = [&](const Rows& delivered) {
         RunTrace::Frame frame(trace, "_update_last_run_filters");
-        _update_last_run_filters(api_conf, watermark_rows.of(delivered), *this, hand_back, history == nullptr);
+        _update_last_run_filters(api_conf, cursor, stored.url, watermark_rows.of(delivered), *this, hand_back,
+                                 history == nullptr);
     };
     if (waiting.empty()) {
         log("No records found to sync.");
@@ -410,7 +418,7 @@ bool SyncEngine::_deliver_batch(Json& api_conf, const config::ApiConfig& stored,
     std::vector<Payload> payloads;
     {
         RunTrace::Frame frame(trace, "_build_payloads");
-        payloads = _build_payloads(waiting, api_conf, *this, clock_);
+        payloads = _build_payloads(waiting, stored.field_mapping, *this, clock_);
     }
     // Each accepted request is recorded at once: a process killed later repeats at most
     // the request in flight. Rows refused are set aside as they come; the watermark
@@ -430,7 +438,7 @@ bool SyncEngine::_deliver_batch(Json& api_conf, const config::ApiConfig& stored,
     };
     DeliveryRows rows;
     rows.fingerprints = pending.fingerprints;
-    const auto set_aside = RejectedRows::open(api_conf, history_source(stored, today));
+    const auto set_aside = RejectedRows::open(api_conf, stored, cursor, history_source(stored, today));
     if (set_aside) {
         rows.rejected = [&](std::size_t index, const RowRefusal& refusal) {
             set_aside->set_aside(waiting[index], rows.fingerprints[index], refusal, *this, clock_());
@@ -441,7 +449,7 @@ bool SyncEngine::_deliver_batch(Json& api_conf, const config::ApiConfig& stored,
     bool whole = false;
     try {
         RunTrace::Frame frame(trace, "_send_to_api");
-        whole = _send_to_api(payloads, api_conf, *this, _stop_flag, delivery_limits(settings), record, rows);
+        whole = _send_to_api(payloads, stored, *this, _stop_flag, delivery_limits(settings), record, rows);
     } catch (const std::exception&) {
         count.sent += delivered;
         if (handled > 0) advance(delivered_prefix(pending.fetched, waiting, handled));

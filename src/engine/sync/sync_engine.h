@@ -21,6 +21,7 @@
 #include "engine/sync/run_report.h"
 #include "engine/sync/run_trace.h"
 #include "engine/values/value.h"
+#include "engine/watermark/cursor_state.h"
 #include "engine/watermark/delivery_history.h"
 #include "engine/watermark/last_run_filters.h"
 
@@ -76,12 +77,15 @@ private:
         void add(const Count& other);
     };
 
-    // `stored` is the typed reading of `api_conf`, made once for the configuration's turn.
-    config::Json _process(config::Json api_conf, const config::ApiConfig& stored, const config::Json& db_conf,
+    // `stored` is the typed reading of `api_conf`, made once for the configuration's
+    // turn, and `cursor` the cursor `api_conf` holds as the turn starts.
+    config::Json _process(config::Json api_conf, const config::ApiConfig& stored,
+                          const std::optional<CursorState>& cursor, const config::Json& db_conf,
                           const config::InstallationSettings& settings, const std::string& position, RunTrace& trace,
                           Count& count);
-    // The watermark reported is the one `record` holds now.
-    void report(const config::ApiConfig& stored, const config::Json& record, Outcome outcome, const std::string& detail,
+    // `cursor` is the one `record` holds now; `settings` installation.json as the run read it.
+    void report(const config::ApiConfig& stored, const config::Json& record, const std::optional<CursorState>& cursor,
+                const config::InstallationSettings& settings, Outcome outcome, const std::string& detail,
                 const Count& count);
     // Whether a service asked this configuration to wait and the time is not up; logs so.
     bool _paused(const config::ApiConfig& stored, const std::string& position);
@@ -90,17 +94,18 @@ private:
                            const config::Json& db_conf, const config::InstallationSettings& settings, Date today,
                            RunTrace& trace, Count& count);
     // Fetches, delivers and advances the watermarks of one configuration (`stored` as
-    // read at the start of its turn, its watermarks in `api_conf`), handing it
-    // back through `hand_back` when they moved.
+    // read at the start of its turn, its watermarks in `api_conf`, whose cursor is
+    // `cursor` now), handing it back through `hand_back` when they moved.
     // Adds what it found waiting and sent to `count`, also when it fails.
     // While batches come back full it fetches and delivers the next, up to the
     // installation's catch_up_seconds.
-    void _deliver(config::Json& api_conf, const config::ApiConfig& stored, const config::Json& db_conf,
-                  const config::InstallationSettings& settings, Date today, RunTrace& trace,
-                  const FiltersHandBack& hand_back, Count& count);
-    // One batch, its watermark moved as far as the service accepted it; true when it was
-    // full and delivered whole, so that more may be waiting.
-    bool _deliver_batch(config::Json& api_conf, const config::ApiConfig& stored, const config::Json& db_conf,
+    void _deliver(config::Json& api_conf, const config::ApiConfig& stored, std::optional<CursorState> cursor,
+                  const config::Json& db_conf, const config::InstallationSettings& settings, Date today,
+                  RunTrace& trace, const FiltersHandBack& hand_back, Count& count);
+    // One batch from `cursor`, its watermark moved as far as the service accepted it;
+    // true when it was full and delivered whole, so that more may be waiting.
+    bool _deliver_batch(config::Json& api_conf, const config::ApiConfig& stored,
+                        const std::optional<CursorState>& cursor, const config::Json& db_conf,
                         const config::InstallationSettings& settings, Date today, RunTrace& trace,
                         const FiltersHandBack& hand_back, Count& count, DeliveryHistory* history, bool look_back);
     int _next_wait_seconds();

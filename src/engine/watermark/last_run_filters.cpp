@@ -90,12 +90,12 @@ void save_last_run_filters(const Json& api_config, const FiltersHandBack& save, 
     }
 }
 
-void _update_last_run_filters(Json& api_config, const Rows& rows, Logger& logger,
-                              const FiltersHandBack& update_api_conf, bool remember_delivered) {
-    const auto cursor = read_cursor(api_config);
+void _update_last_run_filters(Json& api_config, const std::optional<CursorState>& cursor, const std::string& url,
+                              const Rows& rows, Logger& logger, const FiltersHandBack& update_api_conf,
+                              bool remember_delivered) {
     if (!cursor) return;
 
-    logger.log("\U0001F50D Updating Last Run Filters for: " + masked_url(config::text_field(api_config, "url")));
+    logger.log("\U0001F50D Updating Last Run Filters for: " + masked_url(url));
     bool changed = false;
     try {
         changed = advance_cursor(api_config, *cursor, rows, logger, remember_delivered);

@@ -103,7 +103,7 @@ protected:
         reported.outcome = result;
         reported.detail = result == Outcome::failure ? "HTTP 500 from the service" : "";
         reported.rows_waiting = waiting;
-        recorder.finished(reported);
+        recorder.finished(reported, config::read_installation_settings());
     }
 
     std::vector<std::string> log_lines() {

@@ -15,6 +15,7 @@
 
 #include "engine/delivery/send_to_api.h"
 #include "engine/http/delivery_failures.h"
+#include "support/engine_view.h"
 #include "support/http_date.h"
 #include "support/recording_http_server.h"
 #include "support/recording_logger.h"
@@ -37,7 +38,7 @@ template <class Failure>
 std::string failure_line(const Json& config, const DeliveryLimits& limits) {
     test::RecordingLogger logger;
     try {
-        _send_to_api(one_record, config, logger, go_on, limits);
+        _send_to_api(one_record, test::engine_view(config), logger, go_on, limits);
     } catch (const Failure&) {
         return logger.lines().empty() ? "(no line)" : logger.lines().back();
     } catch (const std::exception& other) {
@@ -136,7 +137,8 @@ TEST(RetryAfterAnswers, PauseAskedWithSecondsOrADateCappedByTheInstallation) {
         Json config = json_config(server.url("/api"));
         config["batch_mode"] = "array";
         try {
-            _send_to_api(one_record, config, logger, go_on, DeliveryLimits{.retry_after_max_seconds = cap});
+            _send_to_api(one_record, test::engine_view(config), logger, go_on,
+                         DeliveryLimits{.retry_after_max_seconds = cap});
             ADD_FAILURE() << c.retry_after;
         } catch (const RetryLater& pause) {
             EXPECT_GE(pause.asked_seconds, c.asked_at_least) << c.retry_after;
@@ -175,7 +177,7 @@ TEST(Redirects, ConfiguredHeadersStayWithTheirOrigin) {
             config["headers"] = headers_text;
             test::RecordingLogger logger;
 
-            EXPECT_TRUE(_send_to_api(one_record, config, logger, go_on));
+            EXPECT_TRUE(_send_to_api(one_record, test::engine_view(config), logger, go_on));
 
             const auto moved = same_origin ? origin.requests().at(1) : other.requests().at(0);
             EXPECT_EQ(moved.path, "/moved");
@@ -215,7 +217,7 @@ TEST(HeaderLines, OneWithoutANameFailsWithoutShowingItsValue) {
     test::RecordingLogger logger;
 
     try {
-        _send_to_api(one_record, config, logger, go_on);
+        _send_to_api(one_record, test::engine_view(config), logger, go_on);
         ADD_FAILURE() << "delivered";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()).find("s3cret"), std::string::npos) << error.what();
@@ -232,7 +234,7 @@ TEST(ContentType, OneGoesOutWhateverTheCaseOfTheConfiguredNames) {
     config["headers"] = "Content-Type: text/plain\nCONTENT-TYPE: application/vnd.punch+json";
     test::RecordingLogger logger;
 
-    EXPECT_TRUE(_send_to_api(one_record, config, logger, go_on));
+    EXPECT_TRUE(_send_to_api(one_record, test::engine_view(config), logger, go_on));
 
     const auto request = server.requests().at(0);
     EXPECT_EQ(request.headers.count("Content-Type"), 1u);
@@ -250,7 +252,8 @@ TEST(QuerySecrets, UsedOnTheWireButMaskedInEveryLine) {
     config["batch_mode"] = "single";
     test::RecordingLogger logger;
 
-    EXPECT_THROW(_send_to_api({one_record[0], one_record[0]}, config, logger, go_on), std::runtime_error);
+    EXPECT_THROW(_send_to_api({one_record[0], one_record[0]}, test::engine_view(config), logger, go_on),
+                 std::runtime_error);
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);

@@ -12,6 +12,7 @@
 #include "engine/delivery/request_bodies.h"
 #include "engine/delivery/send_to_api.h"
 #include "engine/http/http_session.h"
+#include "support/engine_view.h"
 #include "support/recording_logger.h"
 #include "support/service_env.h"
 
@@ -128,12 +129,12 @@ TEST(Httpbin, DeliveryAndFailedStatusWithItsReason) {
     const std::atomic<bool> stop{false};
     test::RecordingLogger logger;
     const Json good{{"url", httpbin("/post")}, {"content_type", "application/x-www-form-urlencoded"}};
-    EXPECT_TRUE(_send_to_api({punch, punch}, good, logger, stop));
+    EXPECT_TRUE(_send_to_api({punch, punch}, test::engine_view(good), logger, stop));
     EXPECT_EQ(logger.lines().back(), "Successfully sent 2 records (one by one).");
 
     test::RecordingLogger failing;
     const Json bad{{"url", httpbin("/status/404")}, {"batch_mode", "array"}};
-    EXPECT_THROW(_send_to_api({punch}, bad, failing, stop), std::runtime_error);
+    EXPECT_THROW(_send_to_api({punch}, test::engine_view(bad), failing, stop), std::runtime_error);
     EXPECT_EQ(failing.lines().back(), "API Error for " + httpbin("/status/404") + ": HTTP 404 NOT FOUND");
 }
 

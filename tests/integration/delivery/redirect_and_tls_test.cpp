@@ -10,6 +10,7 @@
 
 #include "engine/delivery/send_to_api.h"
 #include "self_signed_certificate.h"
+#include "support/engine_view.h"
 #include "support/recording_http_server.h"
 #include "support/recording_logger.h"
 
@@ -44,7 +45,8 @@ TEST(Redirects, MethodBodyAndCredentialsKeptOnTheSameOrigin) {
         redirect_chain(server, status);
         test::RecordingLogger logger;
 
-        EXPECT_TRUE(_send_to_api(one_record, one_by_one(server.url("/hop/2")), logger, go_on)) << status;
+        EXPECT_TRUE(_send_to_api(one_record, test::engine_view(one_by_one(server.url("/hop/2"))), logger, go_on))
+            << status;
 
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 3u) << status;
@@ -82,7 +84,7 @@ TEST(Redirects, NoneTurnsTheDataIntoADeliveredGet) {
         server.start(login_page(c.status));
         test::RecordingLogger logger;
 
-        EXPECT_THROW(_send_to_api(one_record, one_by_one(server.url("/api"), "POST"), logger, go_on),
+        EXPECT_THROW(_send_to_api(one_record, test::engine_view(one_by_one(server.url("/api"), "POST")), logger, go_on),
                      std::runtime_error)
             << c.status;
 
@@ -97,11 +99,12 @@ TEST(Redirects, AtMostFive) {
     test::RecordingHttpServer server;
     redirect_chain(server, 302);
     test::RecordingLogger logger;
-    EXPECT_TRUE(_send_to_api(one_record, one_by_one(server.url("/hop/5")), logger, go_on));
+    EXPECT_TRUE(_send_to_api(one_record, test::engine_view(one_by_one(server.url("/hop/5"))), logger, go_on));
     EXPECT_EQ(server.requests().size(), 6u);
 
     test::RecordingLogger too_many;
-    EXPECT_THROW(_send_to_api(one_record, one_by_one(server.url("/hop/6")), too_many, go_on), std::runtime_error);
+    EXPECT_THROW(_send_to_api(one_record, test::engine_view(one_by_one(server.url("/hop/6"))), too_many, go_on),
+                 std::runtime_error);
     EXPECT_EQ(server.requests().size(), 6u + 6u);
     EXPECT_EQ(too_many.lines(),
               std::vector<std::string>{"API Error for " + server.url("/hop/6") + ": Too many redirects (more than 5)"});
@@ -116,7 +119,7 @@ TEST(Redirects, CredentialsStayWithTheConfiguredOrigin) {
     });
     test::RecordingLogger logger;
 
-    EXPECT_TRUE(_send_to_api(one_record, one_by_one(origin.url("/api"), "POST"), logger, go_on));
+    EXPECT_TRUE(_send_to_api(one_record, test::engine_view(one_by_one(origin.url("/api"), "POST")), logger, go_on));
 
     ASSERT_EQ(target.requests().size(), 1u);
     const auto moved = target.requests()[0];
@@ -133,7 +136,8 @@ TEST(Redirects, OnlyToWebSchemes) {
         response.set_redirect("ftp://127.0.0.1/file", 302);
     });
     test::RecordingLogger logger;
-    EXPECT_THROW(_send_to_api(one_record, one_by_one(server.url("/api")), logger, go_on), std::runtime_error);
+    EXPECT_THROW(_send_to_api(one_record, test::engine_view(one_by_one(server.url("/api"))), logger, go_on),
+                 std::runtime_error);
     EXPECT_EQ(logger.lines().back(),
               "API Error for " + server.url("/api") +
                   ": Refused redirect to ftp://127.0.0.1/file: only http and https are followed");
@@ -154,7 +158,7 @@ TEST_F(TlsServer, SelfSignedCertificateFailsWithVerificationAndWorksWithout) {
     Json config{{"url", server_->url("/api")}, {"batch_mode", "array"}, {"timeout", 5}};
 
     test::RecordingLogger verifying;
-    EXPECT_THROW(_send_to_api(one_record, config, verifying, go_on), std::runtime_error);
+    EXPECT_THROW(_send_to_api(one_record, test::engine_view(config), verifying, go_on), std::runtime_error);
     ASSERT_EQ(verifying.lines().size(), 1u);
     EXPECT_TRUE(verifying.lines()[0].starts_with("API Error for " + server_->url("/api") + ": SSL certificate problem"))
         << verifying.lines()[0];
@@ -162,7 +166,7 @@ TEST_F(TlsServer, SelfSignedCertificateFailsWithVerificationAndWorksWithout) {
 
     config["verify_ssl"] = false;
     test::RecordingLogger trusting;
-    EXPECT_TRUE(_send_to_api(one_record, config, trusting, go_on));
+    EXPECT_TRUE(_send_to_api(one_record, test::engine_view(config), trusting, go_on));
     EXPECT_EQ(trusting.lines(), std::vector<std::string>{"Batch API POST " + server_->url("/api") +
                                                          " \u2192 Status: 200 (SSL verify=False)"});
     ASSERT_EQ(server_->requests().size(), 1u);
@@ -179,7 +183,7 @@ TEST_F(TlsServer, NeverFromHttpsToHttp) {
     config["verify_ssl"] = false;
     test::RecordingLogger logger;
 
-    EXPECT_THROW(_send_to_api(one_record, config, logger, go_on), std::runtime_error);
+    EXPECT_THROW(_send_to_api(one_record, test::engine_view(config), logger, go_on), std::runtime_error);
     EXPECT_TRUE(plain.requests().empty());
     EXPECT_EQ(logger.lines().back(),
               "API Error for " + server_->url("/api") + ": Refused redirect from https to http: " + plain.url("/api"));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/delivery/send_to_api.h"
+#include "support/engine_view.h"
 #include "support/recording_http_server.h"
 #include "support/recording_logger.h"
 
@@ -36,7 +37,7 @@ Json form_config(const std::string& url) {
 
 bool deliver(const std::vector<Payload>& payloads, const Json& config, test::RecordingLogger& logger,
              const std::atomic<bool>& stop) {
-    return _send_to_api(payloads, config, logger, stop);
+    return _send_to_api(payloads, test::engine_view(config), logger, stop);
 }
 
 TEST(OneByOne, EveryRecordOnOneKeptAliveConnection) {

@@ -17,6 +17,7 @@
 
 #include "engine/delivery/send_to_api.h"
 #include "self_signed_certificate.h"
+#include "support/engine_view.h"
 #include "support/recording_http_server.h"
 #include "support/recording_logger.h"
 
@@ -64,7 +65,7 @@ TEST(SystemTrust, ACertificateTheSystemTrustsPassesVerification) {
     const TrustedRoot trusted(made.certificate.get());
     ASSERT_TRUE(trusted.added());
     test::RecordingLogger logger;
-    EXPECT_TRUE(_send_to_api(one_record, config, logger, go_on));
+    EXPECT_TRUE(_send_to_api(one_record, test::engine_view(config), logger, go_on));
     EXPECT_EQ(logger.lines(), std::vector<std::string>{"Batch API POST " + server.url("/api") +
                                                        " \u2192 Status: 200 (SSL verify=True)"});
     ASSERT_EQ(server.requests().size(), 1u);

@@ -170,7 +170,8 @@ TEST_F(RunStatusTest, OnlyFailuresWithRowsWaitingStall) {
     for (const Case& c : cases) {
         for (const auto minutes : {0min, 60min}) {
             now = started + minutes;
-            recorder.finished(ConfigOutcome{c.id, "http://127.0.0.1:9/x", Outcome::failure, "down", 0, c.waiting, ""});
+            recorder.finished(ConfigOutcome{c.id, "http://127.0.0.1:9/x", Outcome::failure, "down", 0, c.waiting, ""},
+                              config::read_installation_settings());
         }
         EXPECT_EQ(entry(c.id).stalled, c.stalls) << c.id;
     }

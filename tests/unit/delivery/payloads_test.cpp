@@ -68,7 +68,7 @@ TEST(BuildPayloads, ExpressionsAndValueConversion) {
     for (std::size_t i = 0; i < cases.size(); ++i) mapping["f" + std::to_string(i)] = cases[i].expression;
     test::RecordingLogger logger;
 
-    const auto payloads = _build_payloads({punch, punch}, Json{{"field_mapping", mapping}}, logger);
+    const auto payloads = _build_payloads({punch, punch}, mapping, logger);
 
     ASSERT_EQ(payloads.size(), 2u);
     ASSERT_EQ(payloads[0].size(), cases.size());

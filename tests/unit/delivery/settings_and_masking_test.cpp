@@ -7,6 +7,7 @@
 #include "engine/delivery/delivery_limits.h"
 #include "engine/delivery/delivery_settings.h"
 #include "engine/http/url_mask.h"
+#include "support/engine_view.h"
 
 namespace mlv::engine {
 namespace {
@@ -76,7 +77,7 @@ TEST(UrlMask, HeaderValuesWhoseNamesHoldASecretWord) {
 }
 
 TEST(DeliverySettings, DefaultsOfTheEngine) {
-    const auto settings = read_delivery_settings(Json{{"url", " http://127.0.0.1/x "}});
+    const auto settings = read_delivery_settings(test::engine_view(Json{{"url", " http://127.0.0.1/x "}}));
     EXPECT_EQ(settings.url, "http://127.0.0.1/x");
     EXPECT_EQ(settings.method, "POST");
     EXPECT_EQ(settings.content_type, "application/json");
@@ -88,19 +89,20 @@ TEST(DeliverySettings, DefaultsOfTheEngine) {
 }
 
 TEST(DeliverySettings, StoredValuesAreReadAsTheEngineUsesThem) {
-    const auto settings = read_delivery_settings(Json{{"method", "patch"},
-                                                      {"content_type", "application/x-www-form-urlencoded"},
-                                                      {"timeout", " 45 "},
-                                                      {"batch_mode", "array"},
-                                                      {"array_field", "  punches_data "},
-                                                      {"headers", "content-type: text/plain\nX-A: 1"},
-                                                      {"verify_ssl", false}});
+    const auto settings = read_delivery_settings(
+        test::engine_view(Json{{"method", "patch"},
+                               {"content_type", "application/x-www-form-urlencoded"},
+                               {"timeout", " 45 "},
+                               {"batch_mode", "array"},
+                               {"array_field", "  punches_data "},
+                               {"headers", "content-type: text/plain\nX-A: 1"},
+                               {"verify_ssl", false}}));
     EXPECT_EQ(settings.method, "PATCH");
     EXPECT_EQ(settings.timeout_seconds, 45);
     EXPECT_EQ(settings.array_field, "punches_data");
     EXPECT_EQ(settings.headers, (Headers{{"content-type", "text/plain"}, {"X-A", "1"}}));
     EXPECT_FALSE(settings.verify_ssl);
-    EXPECT_EQ(read_delivery_settings(Json{{"timeout", 12.9}}).timeout_seconds, 12);
+    EXPECT_EQ(read_delivery_settings(test::engine_view(Json{{"timeout", 12.9}})).timeout_seconds, 12);
 }
 
 TEST(DeliverySettings, ControlCharactersInMethodOrContentTypeFail) {
@@ -121,14 +123,15 @@ TEST(DeliverySettings, ControlCharactersInMethodOrContentTypeFail) {
     };
     for (const auto& c : cases) {
         try {
-            read_delivery_settings(c.conf);
+            read_delivery_settings(test::engine_view(c.conf));
             ADD_FAILURE() << c.conf.dump();
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(error.what(), c.message);
         }
     }
-    EXPECT_EQ(read_delivery_settings(Json{{"content_type", "text/plain; charset=\"utf-8\""}}).content_type,
-              "text/plain; charset=\"utf-8\"");
+    EXPECT_EQ(
+        read_delivery_settings(test::engine_view(Json{{"content_type", "text/plain; charset=\"utf-8\""}})).content_type,
+        "text/plain; charset=\"utf-8\"");
 }
 
 TEST(DeliveryLimits, InstallationSettingsOfZeroOrLessTakeTheDefaults) {
@@ -145,7 +148,8 @@ TEST(DeliveryLimits, InstallationSettingsOfZeroOrLessTakeTheDefaults) {
 
 TEST(DeliverySettings, TimeoutThatIsNoPositiveWholeNumberFails) {
     for (const Json& timeout : {Json("abc"), Json("1.5"), Json(nullptr), Json(true), Json(0), Json("-3")})
-        EXPECT_THROW(read_delivery_settings(Json{{"timeout", timeout}}), std::runtime_error) << timeout.dump();
+        EXPECT_THROW(read_delivery_settings(test::engine_view(Json{{"timeout", timeout}})), std::runtime_error)
+            << timeout.dump();
 }
 
 }  // namespace

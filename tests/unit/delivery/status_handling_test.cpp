@@ -5,6 +5,7 @@
 
 #include "engine/delivery/idempotency_key.h"
 #include "engine/delivery/status_handling.h"
+#include "support/engine_view.h"
 
 namespace mlv::engine {
 namespace {
@@ -39,14 +40,14 @@ TEST(StatusHandling, WhatValidationAcceptsAndRefuses) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(!status_handling_error(c.value).has_value(), c.accepted);
         const Json api_conf = c.value.is_null() ? Json::object() : Json{{"status_handling", c.value}};
-        if (c.accepted) EXPECT_NO_THROW(read_status_handling(api_conf));
-        else EXPECT_THROW(read_status_handling(api_conf), std::runtime_error);
+        if (c.accepted) EXPECT_NO_THROW(read_status_handling(test::engine_view(api_conf).status_handling));
+        else EXPECT_THROW(read_status_handling(test::engine_view(api_conf).status_handling), std::runtime_error);
     }
 }
 
 TEST(StatusHandling, Verdicts) {
-    const StatusHandling handling =
-        read_status_handling(Json{{"status_handling", {{"409", "delivered"}, {"422", "rejected"}}}});
+    const StatusHandling handling = read_status_handling(
+        test::engine_view(Json{{"status_handling", {{"409", "delivered"}, {"422", "rejected"}}}}).status_handling);
     EXPECT_EQ(status_verdict(handling, 201), Verdict::delivered);
     EXPECT_EQ(status_verdict(handling, 409), Verdict::delivered);
     EXPECT_EQ(status_verdict(handling, 422), Verdict::rejected);

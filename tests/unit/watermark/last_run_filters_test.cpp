@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/watermark/row_fingerprint.h"
+#include "support/engine_view.h"
 #include "support/recording_logger.h"
 
 namespace mlv::engine {
@@ -33,7 +34,7 @@ Outcome advance(Json api_config, const Rows& rows, bool remember_delivered = fal
     Outcome outcome;
     test::RecordingLogger logger;
     _update_last_run_filters(
-        api_config, rows, logger,
+        api_config, read_cursor(api_config), test::engine_view(api_config).url, rows, logger,
         [&](const Json& changed) {
             if (failing_hand_back) throw std::runtime_error("disk full");
             outcome.handed_back.push_back(changed);
@@ -214,7 +215,8 @@ TEST(LastRunFilters, FailedHandBackIsAWarningAndKeepsTheAdvance) {
 TEST(LastRunFilters, WithoutCallbackNothingIsHandedBack) {
     Json config{{"url", "http://x"}, {"last_run_filters", {{"Id", "1"}}}};
     test::RecordingLogger logger;
-    _update_last_run_filters(config, column_rows("Id", {std::int64_t{5}}), logger, {});
+    _update_last_run_filters(config, read_cursor(config), test::engine_view(config).url,
+                             column_rows("Id", {std::int64_t{5}}), logger, {});
     EXPECT_EQ(config["last_run_filters"]["Id"], "5");
     EXPECT_EQ(logger.lines().back(), "\u2705 UPDATED: Id \u2192 5 (was 1)");
 }
