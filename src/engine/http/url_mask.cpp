@@ -5,16 +5,10 @@
 
 #include "engine/text/blanks.h"
 #include "engine/text/letter_case.h"
+#include "platform/hex_text.h"
 
 namespace mlv::engine {
 namespace {
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // "%74oken" -> "token", as the service reads the name; a "%" not followed by two hex
 // digits stays as it is.
@@ -22,13 +16,13 @@ std::string percent_decoded(std::string_view text) {
     std::string decoded;
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const int high = text[i] == '%' && i + 2 < text.size() ? hex_digit(text[i + 1]) : -1;
-        const int low = high < 0 ? -1 : hex_digit(text[i + 2]);
-        if (low < 0) {
+        const auto byte = text[i] == '%' && i + 2 < text.size() ? platform::hex_bytes(text.substr(i + 1, 2))
+                                                                 : std::nullopt;
+        if (!byte) {
             decoded += text[i];
             continue;
         }
-        decoded += static_cast<char>(high * 16 + low);
+        decoded += *byte;
         i += 2;
     }
     return decoded;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "engine/text/blanks.h"
@@ -15,20 +16,12 @@ namespace {
 
 constexpr std::string_view bytes_prefix = "0x";
 
-std::optional<int> hex_digit(char c) {
-    const auto at = platform::upper_hex_digits.find(static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c));
-    return at == std::string_view::npos ? std::nullopt : std::optional(static_cast<int>(at));
-}
-
 std::optional<Bytes> read_bytes(std::string_view text) {
-    if (!text.starts_with(bytes_prefix) || text.size() % 2 != 0) return std::nullopt;
+    if (!text.starts_with(bytes_prefix)) return std::nullopt;
+    auto data = platform::hex_bytes(text.substr(bytes_prefix.size()));
+    if (!data) return std::nullopt;
     Bytes bytes;
-    for (std::size_t i = bytes_prefix.size(); i < text.size(); i += 2) {
-        const auto high = hex_digit(text[i]);
-        const auto low = hex_digit(text[i + 1]);
-        if (!high || !low) return std::nullopt;
-        bytes.data += static_cast<char>(*high * 16 + *low);
-    }
+    bytes.data = std::move(*data);
     return bytes;
 }
 
