@@ -7,6 +7,7 @@
 # Usage: window_smoke.sh PROGRAM PAM_WRAPPER_LIBRARY PAM_MATRIX_MODULE
 set -euo pipefail
 program=$1 pam_wrapper=$2 pam_matrix=$3
+. "$(cd "$(dirname "$0")/../../support" && pwd)/virtual_display.sh"
 
 work=$(mktemp -d /tmp/mlv-window-smoke.XXXXXX)
 pids=()
@@ -30,18 +31,7 @@ wait_for() {
 }
 
 # A display of our own; Xvfb picks a free number and tells it.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-wait_for 10 xdotool getdisplaygeometry >/dev/null || fail "display $DISPLAY not reachable"
-
-trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 40 \
-  >"$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_for 10 xdotool search --classname trayer >/dev/null || fail "trayer did not start"
+start_virtual_display
 
 # The configuration folder: loopback probes only, the PAM service below, and the
 # test user's own primary group as administrators group.
@@ -96,23 +86,6 @@ import -window root "$work/main.png" 2>/dev/null
 white=$(convert "$work/main.png" -crop 900x60+50+620 +repage txt:- | grep -c '#FFFFFF')
 [ "$white" -ge 50000 ] || fail "no status pane at the window's foot ($white white pixels)"
 
-# The tray icon: blue (0, 102, 204) with white in trayer's strip at the top right.
-tray_pixels() {
-  import -window root "$work/screen.png" 2>/dev/null
-  convert "$work/screen.png" -crop 160x40+1120+0 +repage txt:- >"$work/tray.txt"
-  [ "$(grep -c '#0066CC' "$work/tray.txt")" -ge 20 ] && [ "$(grep -c '#FFFFFF' "$work/tray.txt")" -ge 20 ]
-}
-wait_for 15 tray_pixels || fail "no tray icon in the tray strip"
-
-# Right-click the icon's middle, then the menu's last entry, "Exit Application".
-read -r icon_x icon_y <<<"$(awk -F'[,:]' '/#0066CC/ {x += $1; y += $2; n++} END {printf "%d %d", x / n, y / n}' "$work/tray.txt")"
-xdotool mousemove $((1120 + icon_x)) "$icon_y" click 3
-sleep 0.5
-xdotool key Up Return
-( sleep 10; kill -9 "$program_pid" 2>/dev/null ) &
-watchdog=$!
-status=0
-wait "$program_pid" || status=$?
-kill "$watchdog" 2>/dev/null || true
-[ "$status" -eq 0 ] || fail "exit status $status after Exit Application (137: it did not end)"
+wait_for 15 tray_icon_shown 20 || fail "no tray icon in the tray strip"
+exit_from_tray "$program_pid" 10
 echo "window smoke test passed"

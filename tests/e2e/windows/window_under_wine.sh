@@ -11,6 +11,7 @@ set -euo pipefail
 program=$1
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 . "$root/scripts/lib/common.sh"
+. "$root/tests/support/virtual_display.sh"
 
 work=$(mktemp -d /tmp/mlv-wine-window.XXXXXX)
 pids=()
@@ -28,17 +29,7 @@ fail() {
   exit 1
 }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-wait_for 10 xdotool getdisplaygeometry >/dev/null || fail "display $DISPLAY not reachable"
-trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 40 \
-  >"$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_for 10 xdotool search --classname trayer >/dev/null || fail "trayer did not start"
+start_virtual_display
 
 export WINEPREFIX=$work/wineprefix
 config=$work/config
@@ -61,23 +52,7 @@ size() { xdotool getwindowgeometry --shell "$window" | awk -F= '/^WIDTH|^HEIGHT/
 [ "$(size)" = "350 320 " ] || fail "login page size is $(size)"
 wait_for 10 grep -q "Tray support available." "$work/stdout.txt" || fail "no tray support line on standard output"
 
-# The tray icon: blue (0, 102, 204) with white in trayer's strip at the top right.
-tray_pixels() {
-  import -window root "$work/screen.png" 2>/dev/null
-  convert "$work/screen.png" -crop 160x40+1120+0 +repage txt:- >"$work/tray.txt"
-  [ "$(grep -c '#0066CC' "$work/tray.txt")" -ge 20 ] && [ "$(grep -c '#FFFFFF' "$work/tray.txt")" -ge 4 ]
-}
-wait_for 30 tray_pixels || fail "no tray icon in the tray strip"
-
-# Right-click the icon's middle, then the menu's last entry, "Exit Application".
-read -r icon_x icon_y <<<"$(awk -F'[,:]' '/#0066CC/ {x += $1; y += $2; n++} END {printf "%d %d", x / n, y / n}' "$work/tray.txt")"
-xdotool mousemove $((1120 + icon_x)) "$icon_y" click 3
-sleep 1
-xdotool key Up Return
-( sleep 20; kill -9 "$program_pid" 2>/dev/null ) &
-watchdog=$!
-status=0
-wait "$program_pid" || status=$?
-kill "$watchdog" 2>/dev/null || true
-[ "$status" -eq 0 ] || fail "exit status $status after Exit Application (137: it did not end)"
+# Wine draws the icon smaller: fewer white pixels.
+wait_for 30 tray_icon_shown 4 || fail "no tray icon in the tray strip"
+exit_from_tray "$program_pid" 20
 echo "window under Wine passed"
