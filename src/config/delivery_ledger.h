@@ -82,8 +82,6 @@ public:
     // Records delivered rows, one entry each, in one transaction or one journal write.
     void record(const std::string& config_id, const std::string& source, const std::vector<LedgerEntry>& entries,
                 std::time_t now);
-    // Takes the journal's records into the file in one transaction and empties the journal.
-    void fold();
 
     // Removes the entries with a position below `below` (when given), and those without one whose
     // cursor is not `kept_cursor` (letter case and trailing blanks aside, as a
@@ -110,6 +108,8 @@ public:
 
 private:
     std::optional<long long> source_id(const std::string& config_id, const std::string& source);
+    // Takes the journal's records into the file in one transaction and empties the journal.
+    void fold();
     // Takes `entries` in, the journal generation having reached `journaled` entries.
     void take_in(const std::vector<JournalEntry>& entries, const std::string& generation, long long journaled);
     void fold_left_journal(const std::filesystem::path& journal);

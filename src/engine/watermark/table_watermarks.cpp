@@ -9,15 +9,6 @@ using config::Json;
 
 constexpr std::array<const char*, 2> state_keys{"last_run_filters", "last_run_delivered"};
 
-Json current_state(const Json& api_conf) {
-    Json state = Json::object();
-    for (const char* key : state_keys) {
-        const auto found = api_conf.find(key);
-        if (found != api_conf.end()) state[key] = *found;
-    }
-    return state;
-}
-
 void put_state(Json& api_conf, const Json& state) {
     for (const char* key : state_keys) {
         const auto found = state.find(key);
@@ -44,6 +35,15 @@ const Json* stored_state(const Json& api_conf, const std::string& table) {
 
 }  // namespace
 
+Json watermark_state(const Json& api_conf) {
+    Json state = Json::object();
+    for (const char* key : state_keys) {
+        const auto found = api_conf.find(key);
+        if (found != api_conf.end()) state[key] = *found;
+    }
+    return state;
+}
+
 void select_table_watermarks(Json& api_conf, const std::string& table, Logger& log) {
     const auto held = api_conf.find("last_run_table");
     if (held == api_conf.end() || !held->is_string() || held->get<std::string>() == table) {
@@ -54,7 +54,7 @@ void select_table_watermarks(Json& api_conf, const std::string& table, Logger& l
     if (!api_conf.contains("table_filters") || !api_conf["table_filters"].is_object())
         api_conf["table_filters"] = Json::object();
     Json& tables = api_conf["table_filters"];
-    tables[previous] = current_state(api_conf);
+    tables[previous] = watermark_state(api_conf);
     const Json* own = stored_state(api_conf, table);
     const Json next = own != nullptr ? *own : blank_state(api_conf);
     put_state(api_conf, next);
@@ -75,7 +75,7 @@ std::optional<Json> stored_table_config(const Json& api_conf, const std::string&
 }
 
 void keep_table_watermarks(Json& api_conf, const std::string& table, const Json& drained) {
-    api_conf["table_filters"][table] = current_state(drained);
+    api_conf["table_filters"][table] = watermark_state(drained);
 }
 
 }  // namespace mlv::engine

@@ -12,6 +12,9 @@
 
 namespace mlv::engine {
 
+// The watermark keys of `api_conf` (last_run_filters, last_run_delivered) that it holds.
+config::Json watermark_state(const config::Json& api_conf);
+
 // Makes `table` the current table of `api_conf`. A record without last_run_table
 // counts as holding `table`'s watermarks. When another table's are current, they move
 // under table_filters and `table` takes its own stored ones, or blank ones with the

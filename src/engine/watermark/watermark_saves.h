@@ -29,6 +29,9 @@ public:
     void finish(const config::Json& api_config, Logger& logger);
 
 private:
+    // Saves through the hand-back and notes what and when.
+    void store(const config::Json& api_config);
+
     const FiltersHandBack& save_;
     bool ledger_keeps_rows_;
     bool saved_once_ = false;  // the first batch's move is saved at once
