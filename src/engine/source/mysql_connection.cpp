@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -343,8 +342,13 @@ void set_seconds(MYSQL* connection, mysql_option option, int seconds) {
 }  // namespace
 
 std::unique_ptr<Connection> open_mysql(const MySqlTarget& target, const Timeouts& timeouts) {
-    static std::once_flag library_ready;
-    std::call_once(library_ready, [] { mysql_library_init(0, nullptr, nullptr); });
+    // Once per process, by a static's initialisation rather than std::call_once: where the
+    // C++ runtime is a DLL (the window's library on Windows), mingw-w64's call_once calls
+    // through a thread-local pointer that the DLL does not share, a null one.
+    [[maybe_unused]] static const bool library_ready = [] {
+        mysql_library_init(0, nullptr, nullptr);
+        return true;
+    }();
 
     ConnectionHandle handle(mysql_init(nullptr));
     if (!handle) {
