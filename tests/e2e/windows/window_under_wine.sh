@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The Windows window under Wine on a virtual X display with a tray host (no window
-# manager). The program: the login page at its size, the tray line on standard output,
-# the tray icon in the tray, and "Exit Application" from the tray menu ending it with
-# status 0. Its main view stays out of reach under Wine (its LogonUserW hands back a
-# placeholder token whose groups cannot be read), so window_driver.exe, the same window
-# with a logon check of its own, goes on from there: a wrong password refused, the main
-# view with the stored database settings, and Run Once Now delivering from the loopback
-# test MariaDB with its watermark saved. With MLV_SCREENSHOTS_DIR set, the pictures of
-# the login page and of the main view go there (windows_login.png, windows_main.png).
-# Arguments: the Windows program, window_driver.exe, the Windows mlv-protect. Wine's
+# The Windows window as installed, under Wine on a virtual X display with a tray host (no
+# window manager): this build's MSI installed silently, then the installed program: the
+# login page at its size, the tray line on standard output, the tray icon in the tray,
+# and "Exit Application" from the tray menu ending it with status 0. Its main view stays
+# out of reach under Wine (its LogonUserW hands back a placeholder token whose groups
+# cannot be read), so window_driver.exe, the same window with a logon check of its own,
+# placed beside the installed program to run on the installed Qt, goes on from there: a
+# wrong password refused, the main view with the stored database settings, and Run Once
+# Now delivering from the loopback test MariaDB with its watermark saved. With
+# MLV_SCREENSHOTS_DIR set, the pictures of the login page and of the main view go there
+# (windows_login.png, windows_main.png).
+# Arguments: the Windows build folder, window_driver.exe. Wine's
 # settings come from the environment, but for the prefix, DISPLAY and the fonts: the
 # shared prefix's desktop process, which keeps the tray icons, was started without a
 # display, so this test makes a prefix of its own, where a crash ends the program
@@ -19,7 +21,7 @@
 # (rows screens high, windows too wide to draw).
 # The test services' variables come from the environment.
 set -euo pipefail
-program=$1 driver=$2 protect=$3
+build=$1 driver=$2
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 . "$root/scripts/lib/common.sh"
 . "$root/tests/support/virtual_display.sh"
@@ -60,12 +62,25 @@ XML
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 ||
   fail "setting up the Wine prefix"
 config=$work/config
-mkdir -p "$config"
-cat >"$config/installation.json" <<JSON
+# The service starts at the install, over %ProgramData%\MarlevoSync (C:\users\Public for
+# Wine's services): loopback settings and continuous sync off there first, so it idles.
+for folder in "$config" "$(winepath -u 'C:\ProgramData\MarlevoSync' 2>/dev/null)" \
+  "$(winepath -u 'C:\users\Public\MarlevoSync' 2>/dev/null)"; do
+  mkdir -p "$folder"
+  cat >"$folder/installation.json" <<JSON
 {"key_passphrase": "WINEWINDOWTEST01", "resolver_endpoints": ["127.0.0.1", "127.0.0.2", "127.0.0.3"],
  "resolution_host": "", "probe_url": "http://127.0.0.1:9/"}
 JSON
-echo '{"auto_enabled": false, "interval_min": 5.0}' >"$config/auto_config.json"
+  echo '{"auto_enabled": false, "interval_min": 5.0}' >"$folder/auto_config.json"
+done
+MLV_DIST_DIR=$work/dist "$root/scripts/package-windows" "$build" >/dev/null
+wine msiexec /i "$(windows_path "$(echo "$work"/dist/*.msi)")" /qn >"$work/install.txt" 2>&1 ||
+  fail "install: $(tr -d '\r' <"$work/install.txt")"
+installed=$(winepath -u 'C:\Program Files\Marlevo Sync' 2>/dev/null)
+program=$installed/marlevo-sync.exe protect=$installed/mlv-protect.exe
+[ -f "$installed/marlevo-window.dll" ] || fail "the window's library was not installed"
+cp "$driver" "$installed/"
+driver=$installed/$(basename "$driver")
 
 MARLEVO_CONFIG_DIR=$(windows_path "$config") wine "$program" >"$work/stdout.txt" 2>&1 &
 program_pid=$!
