@@ -4,8 +4,9 @@
 // gate, the window on its login page, the system's checks) with one logon check put in:
 // the name and password on its command line are an administrator's, any other is
 // refused. It logs in with a wrong password, then with the right one, prints what the
-// main view shows, presses Run Once Now, waits for the run's watermark line in the
-// status pane, saves the window to the PNG file given, and ends.
+// main view shows, presses Test Connection and Check all (their dialogs are printed),
+// then Run Once Now, waits for the run's watermark line in the status pane, saves the
+// window to the PNG file given, and ends.
 // Arguments: USER PASSWORD PNG. Exit status 0 when every step was reached.
 
 #include <chrono>
@@ -38,6 +39,8 @@ namespace {
 // A modal box would stop the run: each one's words go to standard output instead.
 class PrintedDialogs final : public mlv::editors::Dialogs {
 public:
+    int shown = 0;
+
     void info(QWidget*, const QString& title, const QString& text) override { print("info", title, text); }
     void warning(QWidget*, const QString& title, const QString& text) override { print("warning", title, text); }
     void error(QWidget*, const QString& title, const QString& text) override { print("error", title, text); }
@@ -47,7 +50,8 @@ public:
     }
 
 private:
-    static void print(const char* kind, const QString& title, const QString& text) {
+    void print(const char* kind, const QString& title, const QString& text) {
+        ++shown;
         std::cout << "dialog " << kind << ": " << title.toStdString() << ": " << text.toStdString() << std::endl;
     }
 };
@@ -128,6 +132,15 @@ int main(int argc, char** argv) {
     std::cout << "main view: " << app.width() << 'x' << app.height() << "\ndatabase: " << form.db_type->text().toStdString()
               << ' ' << form.host->text().toStdString() << ' ' << form.port->text().toStdString()
               << "\ninterval: " << app.bottom_bar()->interval()->text().toStdString() << std::endl;
+
+    // The database tab's Test Connection and Check all work on threads of their own and
+    // answer in a dialog.
+    for (QPushButton* button : {form.test_button, app.bottom_bar()->check_all()}) {
+        const int before = dialogs.shown;
+        button->click();
+        if (!wait_until([&] { return dialogs.shown > before; }, 60))
+            return failed(button->text().toStdString() + " did not answer", app);
+    }
 
     app.bottom_bar()->run_once()->click();
     const QString saved = QStringLiteral("API configs updated with new Last Run Filters.");

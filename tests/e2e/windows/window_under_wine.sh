@@ -6,8 +6,8 @@
 # out of reach under Wine (its LogonUserW hands back a placeholder token whose groups
 # cannot be read), so window_driver.exe, the same window with a logon check of its own,
 # placed beside the installed program to run on the installed Qt, goes on from there: a
-# wrong password refused, the main view with the stored database settings, and Run Once
-# Now delivering from the loopback test MariaDB with its watermark saved. With
+# wrong password refused, the main view with the stored database settings, Test
+# Connection and Check all passing, and Run Once Now delivering from the loopback test MariaDB with its watermark saved. With
 # MLV_SCREENSHOTS_DIR set, the pictures of the login page and of the main view go there
 # (windows_login.png, windows_main.png).
 # Arguments: the Windows build folder, window_driver.exe. Wine's
@@ -142,6 +142,8 @@ grep -qx "wrong password: Invalid credentials" "$work/driver.txt" || fail "a wro
 grep -qx "database: MySQL 127.0.0.1 $MLV_TEST_MYSQL_PORT" "$work/driver.txt" ||
   fail "the main view does not show the stored database settings"
 grep -qx "interval: 5.0" "$work/driver.txt" || fail "the main view does not show the stored interval"
+grep -qx "dialog info: Success: ✅ MySQL Connection Successful!" "$work/driver.txt" || fail "Test Connection failed"
+grep -q "^dialog info: Check all: " "$work/driver.txt" || fail "Check all failed"
 [ "$(grep -c "3 punch(es)" "$work/receiver.txt")" -eq 1 ] || fail "Run Once Now did not deliver the rows once"
 grep -q '"Id": "3"' "$config/api_config.json" || fail "the watermark was not saved"
 if [ -n "${MLV_SCREENSHOTS_DIR:-}" ]; then cp "$work/windows_main.png" "$MLV_SCREENSHOTS_DIR/windows_main.png"; fi
