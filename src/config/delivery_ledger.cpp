@@ -226,8 +226,11 @@ DeliveryLedger::DeliveryLedger(const std::filesystem::path& file, Recording reco
         execute(db_, schema);
         if (recording == Recording::journaled) {
             const std::filesystem::path journal = file.parent_path() / delivery_journal_file;
-            fold_left_journal(journal);
-            journal_ = std::make_unique<LedgerJournal>(journal);
+            journal_ = LedgerJournal::claim(journal);
+            if (journal_) {
+                fold_left_journal(journal);
+                journal_->start();
+            }
         }
     } catch (...) {
         statements_.reset();

@@ -58,6 +58,8 @@ public:
         // Records go to the journal beside the file (delivery_journal_file) and are folded
         // in by `fold`, when many wait, and when the ledger is closed. Only the process
         // that syncs the folder records so; it first folds a journal a killed run left.
+        // While another ledger of the process journals (overlapping runs), records go
+        // directly.
         journaled,
     };
 

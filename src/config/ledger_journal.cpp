@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <fstream>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -16,6 +18,10 @@ namespace {
 // "<tag> <generation>", then per row "<source> <fingerprint> <position|-> <delivered at> <cursor in hex|->".
 constexpr std::string_view header_tag = "marlevo-ledger-journal-1";
 constexpr std::string_view none = "-";
+
+// The journal files that ledgers of this process hold.
+std::mutex held_mutex;
+std::set<std::filesystem::path> held_journals;
 
 template <typename Number>
 std::optional<Number> number_in(std::string_view text) {
@@ -96,12 +102,29 @@ JournalContents read_journal(const std::filesystem::path& file) {
     return contents;
 }
 
-LedgerJournal::LedgerJournal(const std::filesystem::path& file) : file_(file) { restart(); }
+std::unique_ptr<LedgerJournal> LedgerJournal::claim(const std::filesystem::path& file) {
+    const std::lock_guard lock(held_mutex);
+    if (!held_journals.insert(file.lexically_normal()).second) return nullptr;
+    return std::unique_ptr<LedgerJournal>(new LedgerJournal(file.lexically_normal()));
+}
+
+LedgerJournal::LedgerJournal(std::filesystem::path path) : path_(std::move(path)) {}
+
+LedgerJournal::~LedgerJournal() {
+    file_.reset();
+    const std::lock_guard lock(held_mutex);
+    held_journals.erase(path_);
+}
+
+void LedgerJournal::start() {
+    file_.emplace(path_);
+    restart();
+}
 
 void LedgerJournal::restart() {
-    file_.clear();
+    file_->clear();
     generation_ = platform::random_hex(16);
-    file_.append(std::string(header_tag) + ' ' + generation_ + '\n');
+    file_->append(std::string(header_tag) + ' ' + generation_ + '\n');
 }
 
 void LedgerJournal::append(long long source_id, const std::vector<LedgerEntry>& entries, std::time_t now) {
@@ -118,7 +141,7 @@ void LedgerJournal::append(long long source_id, const std::vector<LedgerEntry>& 
         lines += entry.cursor.empty() ? std::string(none) : platform::hex_text(entry.cursor);
         lines += '\n';
     }
-    file_.append(lines);
+    file_->append(lines);
 }
 
 }  // namespace mlv::config

@@ -10,6 +10,8 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,16 +37,28 @@ JournalContents read_journal(const std::filesystem::path& file);
 
 class LedgerJournal {
 public:
-    // Opens the file for appending (created owner-only) and starts a new generation.
-    explicit LedgerJournal(const std::filesystem::path& file);
+    // The journal of `file` for one ledger, or nothing while another ledger of this
+    // process has it. Runs of one process may overlap (continuous sync and Run Once Now):
+    // a run that took in or emptied a journal whose records another run still holds
+    // unfolded would count them twice or drop them from the file, so it records directly.
+    static std::unique_ptr<LedgerJournal> claim(const std::filesystem::path& file);
+    ~LedgerJournal();
+    LedgerJournal(const LedgerJournal&) = delete;
+    LedgerJournal& operator=(const LedgerJournal&) = delete;
 
+    // Opens the file for appending (created owner-only) and starts a new generation, once
+    // what a killed run left in it has been taken in.
+    void start();
     void append(long long source_id, const std::vector<LedgerEntry>& entries, std::time_t now);
     // Empties the file and starts a new generation.
     void restart();
     const std::string& generation() const { return generation_; }
 
 private:
-    platform::AppendFile file_;
+    explicit LedgerJournal(std::filesystem::path path);
+
+    std::filesystem::path path_;
+    std::optional<platform::AppendFile> file_;
     std::string generation_;
 };
 

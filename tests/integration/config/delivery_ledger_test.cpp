@@ -109,4 +109,29 @@ TEST_F(DeliveryLedgerFile, AJournalLeftByAKilledRunIsTakenInOnce) {
 #endif
 }
 
+// Runs of one process may overlap (continuous sync and Run Once Now): a second ledger
+// leaves the journal to the first, whose records are not in the file yet, and records
+// directly; each row counts once, and the journal is free again once the first closes.
+TEST_F(DeliveryLedgerFile, ASecondLedgerOfTheProcessLeavesTheJournalToTheFirst) {
+    fs::create_directories(dir_);
+    const auto counts = [&] { return DeliveryLedger(file("delivery_ledger.db")).delivered_counts("c", "t", {a, b}); };
+    {
+        DeliveryLedger first(file("delivery_ledger.db"), DeliveryLedger::Recording::journaled);
+        first.begin_history("c", "t", "9", {}, 1000);
+        first.record("c", "t", {{a, "10", 10.0}}, 1001);
+        const std::string journal = read("delivery_ledger.journal");
+        {
+            DeliveryLedger second(file("delivery_ledger.db"), DeliveryLedger::Recording::journaled);
+            second.record("c", "t", {{b, "11", 11.0}}, 1002);
+            EXPECT_EQ(read("delivery_ledger.journal"), journal);
+            EXPECT_EQ(counts(), (Counts{{b, 1}}));
+        }
+        first.record("c", "t", {{b, "12", 12.0}}, 1003);
+    }
+    EXPECT_EQ(counts(), (Counts{{a, 1}, {b, 2}}));
+    DeliveryLedger next(file("delivery_ledger.db"), DeliveryLedger::Recording::journaled);
+    next.record("c", "t", {{a, "13", 13.0}}, 1004);
+    EXPECT_NE(read("delivery_ledger.journal").find(a), std::string::npos);
+}
+
 }  // namespace

@@ -279,7 +279,8 @@ TEST_F(SyncEngineTest, OverlappingRunsEachDeliverEveryRowAndKeepTheLogWhole) {
     for (const std::string& body : receiver.bodies()) users.insert(body);
     EXPECT_EQ(users.size(), 8u);
     EXPECT_LE(receiver.count(), 4u * 8u);
-    ASSERT_EQ(recorder.hand_backs.size(), 8u);  // the advance and the final hand-back of each run
+    ASSERT_EQ(recorder.hand_backs.size(), 8u)  // the advance and the final hand-back of each run
+        << testing::PrintToString(recorder.lines());
     for (const auto& hand_back : recorder.hand_backs) EXPECT_EQ(hand_back.at(0)["last_run_filters"]["Id"], "8");
     std::ifstream log(config_dir() / "sync.log");
     std::size_t run_lines = 0;
