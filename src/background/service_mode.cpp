@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "background/headless_sync.h"
+#include "config/app_title.h"
 #include "config/protection.h"
 #include "config/sync_log.h"
 #include "engine/alerts/alerts.h"
@@ -19,6 +20,8 @@
 
 namespace mlv::background {
 namespace {
+
+using config::service_name;
 
 // How often a service with continuous sync switched off looks at auto_config.json again.
 constexpr auto switch_check_interval = std::chrono::seconds(3);

@@ -4,9 +4,6 @@
 
 namespace mlv::background {
 
-// The service's name in the Service Control Manager (the installer registers it).
-inline constexpr const char* service_name = "MarlevoSync";
-
 // Runs until the Service Control Manager stops the service; returns the exit status.
 // Throws std::runtime_error when the process was not started as a service.
 int run_service_mode();

@@ -1,10 +1,13 @@
 #include "config/sync_claim.h"
 
 #include <exception>
+#include <string>
 #include <variant>
 
+#include "config/app_title.h"
 #include "config/config_dir.h"
 #include "platform/file_writes.h"
+#include "platform/service.h"
 
 namespace mlv::config {
 
@@ -17,7 +20,12 @@ SyncClaim claim_sync() {
             return {std::move(*lock), {}};
         }
         const std::string& holder = std::get<std::string>(taken);
-        return {nullptr, "Sync is running in another process" + (holder.empty() ? "" : " (pid " + holder + ")") + "."};
+        if (holder.empty()) return {nullptr, "Sync is running in another process."};
+        // A Windows server's administrator looks for the service first.
+        const auto service = platform::service_process_id(service_name);
+        const std::string where =
+            service && std::to_string(*service) == holder ? std::string("the ") + service_name + " service" : "another process";
+        return {nullptr, "Sync is running in " + where + " (pid " + holder + ")."};
     } catch (const std::exception& e) {
         return {nullptr, std::string("Sync is not started here: ") + e.what()};
     }

@@ -3,6 +3,7 @@
 // Manager); other systems have none here.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace mlv::platform {
@@ -14,5 +15,9 @@ namespace mlv::platform {
 // Returns `run`'s status. Throws std::runtime_error when the process was not started by
 // the service manager.
 int run_as_service(const std::string& name, const std::function<int()>& run, const std::function<void()>& stop);
+
+// The process id of the service `name` while the service manager runs it; none when it
+// does not run, is not installed, or cannot be asked.
+std::optional<unsigned long> service_process_id(const std::string& name);
 
 }  // namespace mlv::platform

@@ -8,4 +8,6 @@ int run_as_service(const std::string&, const std::function<int()>&, const std::f
     throw std::runtime_error("The service start is for Windows only; use --background here.");
 }
 
+std::optional<unsigned long> service_process_id(const std::string&) { return std::nullopt; }
+
 }  // namespace mlv::platform

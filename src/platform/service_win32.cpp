@@ -1,8 +1,10 @@
 #include "platform/service.h"
 
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 
 #include "platform/windows_support.h"
 
@@ -25,6 +27,11 @@ struct Service {
 };
 
 Service* service = nullptr;
+
+struct ServiceHandleCloser {
+    void operator()(SC_HANDLE handle) const noexcept { CloseServiceHandle(handle); }
+};
+using UniqueServiceHandle = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, ServiceHandleCloser>;
 
 void report(DWORD state, int exit_status = 0) {
     const std::lock_guard lock(service->mutex);
@@ -83,6 +90,21 @@ int run_as_service(const std::string& name, const std::function<int()>& run, con
     }
     if (!own.failure.empty()) throw std::runtime_error(own.failure);
     return own.status;
+}
+
+std::optional<unsigned long> service_process_id(const std::string& name) {
+    const UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return std::nullopt;
+    const UniqueServiceHandle handle(OpenServiceW(manager.get(), widen(name).c_str(), SERVICE_QUERY_STATUS));
+    if (!handle) return std::nullopt;
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    if (QueryServiceStatusEx(handle.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status,
+                             &needed) == 0 ||
+        status.dwCurrentState == SERVICE_STOPPED || status.dwProcessId == 0) {
+        return std::nullopt;
+    }
+    return status.dwProcessId;
 }
 
 }  // namespace mlv::platform

@@ -2,7 +2,8 @@
 # marlevo-sync.exe --service under Wine's service manager: registered with sc, started
 # with continuous sync off it stays up and idle, picks the switch up from
 # auto_config.json, delivers to a local receiver from the loopback test MariaDB, and
-# `net stop` ends it promptly with the watermark saved. The folder is
+# `net stop` ends it promptly with the watermark saved; meanwhile another start on the
+# folder names the service as the one that syncs. The folder is
 # %ProgramData%\MarlevoSync as the service sees it, as for an installed program: Wine's
 # service manager gives its services C:\users\Public for %ProgramData% where other
 # programs get C:\ProgramData, so both are made ready and the service's start tells.
@@ -104,6 +105,12 @@ if grep -q "Service MarlevoSync stopped." "$config/sync.log"; then fail "the ser
 echo '{"auto_enabled": true, "interval_min": 5.0}' >"$config/auto_config.json"
 wait_for 180 grep -q "3 punch(es)" "$work/receiver.txt" || fail "the rows did not arrive"
 wait_for 30 grep -q '"Id": "3"' "$config/api_config.json" || fail "the watermark was not saved"
+# Another start on the folder names the service as the one that syncs.
+if MARLEVO_CONFIG_DIR=$config_windows wine "$work/installed/marlevo-sync.exe" --once >"$work/once.txt" 2>&1; then
+  fail "--once ran while the service syncs"
+fi
+grep -q "Sync is running in the MarlevoSync service (pid [0-9]*)." "$work/once.txt" ||
+  fail "--once did not name the service: $(tr -d '\r' <"$work/once.txt")"
 
 started=$SECONDS
 wine net stop MarlevoSync >"$work/stop.txt" 2>&1 || fail "net stop: $(tr -d '\r' <"$work/stop.txt")"
