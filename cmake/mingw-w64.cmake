@@ -8,6 +8,8 @@ set(mlv_mingw x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${mlv_mingw}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${mlv_mingw}-g++-posix)
 set(CMAKE_RC_COMPILER ${mlv_mingw}-windres)
+# Message tables (.mc) for the event log.
+set(MLV_MESSAGE_COMPILER ${mlv_mingw}-windmc)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${mlv_mingw})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
