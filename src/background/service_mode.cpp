@@ -88,12 +88,16 @@ public:
     }
 
 private:
-    // A file that cannot be read now leaves the service as it is.
+    // A file that cannot be read now leaves the service as it is. The failure is noted
+    // once, not at every check, so the event log keeps its other entries.
     bool switched_on() {
         try {
             last_switch_ = auto_sync_enabled();
+            unread_reason_.clear();
         } catch (const std::exception& e) {
-            note_service_event(std::string("auto_config.json not read: ") + e.what(), service_failed);
+            const std::string message = std::string("auto_config.json not read: ") + e.what();
+            if (message != unread_reason_) note_service_event(message, service_failed);
+            unread_reason_ = message;
         }
         return last_switch_;
     }
@@ -103,6 +107,7 @@ private:
     bool stopping_ = false;
     engine::SyncEngine* engine_ = nullptr;
     bool last_switch_ = false;
+    std::string unread_reason_;
 };
 
 }  // namespace
