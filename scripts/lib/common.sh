@@ -61,5 +61,17 @@ wait_for() {
   done
 }
 
+# wait_or_kill SECONDS PID: waits for the shell's child PID to end, killing it after
+# SECONDS; returns its status (137 when killed). The watchdog keeps neither the
+# caller's exit trap nor its output open, so nothing waits for its sleep.
+wait_or_kill() {
+  local status=0 watchdog
+  ( trap - EXIT; sleep "$1"; kill -9 "$2" 2>/dev/null ) </dev/null >/dev/null 2>&1 &
+  watchdog=$!
+  wait "$2" || status=$?
+  kill "$watchdog" 2>/dev/null || true
+  return $status
+}
+
 # The Wine path of a host path (drive Z: is the host's root).
 windows_path() { echo "Z:${1//\//\\}"; }

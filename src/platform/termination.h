@@ -1,5 +1,6 @@
 #pragma once
-// Waiting for the request to end a headless process (Ctrl+C, SIGTERM, console close).
+// Waiting for the request to end a headless process (Ctrl+C, SIGTERM, console close;
+// on Windows also taskkill without /F and the end of the session).
 
 namespace mlv::platform {
 

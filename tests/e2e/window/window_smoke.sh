@@ -7,7 +7,9 @@
 # Usage: window_smoke.sh PROGRAM PAM_WRAPPER_LIBRARY PAM_MATRIX_MODULE
 set -euo pipefail
 program=$1 pam_wrapper=$2 pam_matrix=$3
-. "$(cd "$(dirname "$0")/../../support" && pwd)/virtual_display.sh"
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+. "$root/scripts/lib/common.sh"
+. "$root/tests/support/virtual_display.sh"
 
 work=$(mktemp -d /tmp/mlv-window-smoke.XXXXXX)
 pids=()
@@ -23,13 +25,6 @@ fail() {
   if [ -f "$work/program.out" ]; then echo "--- program output" >&2; cat "$work/program.out" >&2; fi
   exit 1
 }
-# wait_for SECONDS COMMAND...: true once COMMAND succeeds.
-wait_for() {
-  local tries=$(($1 * 10)); shift
-  for _ in $(seq 1 "$tries"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-
 # A display of our own; Xvfb picks a free number and tells it.
 start_virtual_display
 

@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
 # marlevo-sync.exe --background under Wine against the loopback test MariaDB and a
 # local receiver: stored files shared with the Linux build (key.dat written by one
-# build and read by the other), CR LF files written back, Ctrl+C ending with status 0,
-# and the %ProgramData% default for an installed program.
+# build and read by the other), CR LF files written back, Ctrl+C and taskkill (without
+# /F) ending it with status 0, and the %ProgramData% default for an installed program.
 # Arguments: the Windows program, the Windows mlv-protect, the Linux mlv-protect.
-# Wine's settings (WINEPREFIX, ...) and the test services' variables come from the
+# Wine's settings come from the environment, but for the prefix and DISPLAY: taskkill
+# closes a program's windows, and background mode's window (never shown) needs a
+# display, which the shared prefix's desktop was started without; so the test has a
+# prefix of its own, on a virtual display. The test services' variables come from the
 # environment.
 set -euo pipefail
 program=$1 protect_windows=$2 protect_linux=$3
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 . "$root/scripts/lib/common.sh"
+. "$root/tests/support/virtual_display.sh"
 : "${MLV_TEST_MYSQL_SOCKET:?run under scripts/test or with the env file of scripts/services}"
 
 work=$(mktemp -d /tmp/mlv-wine-e2e.XXXXXX)
-receiver_pid=
+pids=()
 program_pid=
 cleanup() {
-  [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
-  [ -n "$receiver_pid" ] && kill "$receiver_pid" 2>/dev/null || true
+  local pid
+  for pid in "$program_pid" "${pids[@]}"; do
+    if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
+  done
+  wait 2>/dev/null || true
+  WINEPREFIX=$work/wineprefix wineserver -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -41,7 +49,12 @@ SQL
 
 port=$(free_port)
 /usr/bin/python3 "$root/scripts/demo-receiver" "$port" >"$work/receiver.txt" 2>&1 &
-receiver_pid=$!
+pids+=($!)
+
+start_display
+export WINEPREFIX=$work/wineprefix
+# The prefix's own processes (its desktop among them) keep no output of the test's open.
+wine cmd /c exit </dev/null >/dev/null 2>&1 || fail "setting up the Wine prefix"
 
 config=$work/config
 mkdir -p "$config"
@@ -52,7 +65,7 @@ JSON
 # The Windows tool makes key.dat; the Linux one protects the password with it.
 user=$(printf '%s\n' "$MLV_TEST_MYSQL_USER" | MARLEVO_CONFIG_DIR=$(windows_path "$config") wine "$protect_windows" | tr -d '\r')
 password=$(printf '%s\n' "$MLV_TEST_MYSQL_PASSWORD" | MARLEVO_CONFIG_DIR=$config "$protect_linux")
-[ -n "$user" ] && [ -n "$password" ] || fail "protecting the credentials"
+if [ -z "$user" ] || [ -z "$password" ]; then fail "protecting the credentials"; fi
 cat >"$config/db_config.json" <<JSON
 {"db_type": "MySQL", "host": "127.0.0.1", "port": $MLV_TEST_MYSQL_PORT, "user": "$user",
  "password": "$password", "database": "$MLV_TEST_MYSQL_DATABASE", "driver": ""}
@@ -65,8 +78,34 @@ cat >"$config/api_config.json" <<JSON
 JSON
 echo '{"auto_enabled": true, "interval_min": 5.0}' >"$config/auto_config.json"
 
-MARLEVO_CONFIG_DIR=$(windows_path "$config") wine "$program" --background >"$work/stdout.txt" 2>&1 &
-program_pid=$!
+# A name of this run's own keeps taskkill to this program.
+name=marlevo-sync-wine$$.exe
+mkdir -p "$work/bin"
+cp "$program" "$work/bin/$name"
+start_background() {
+  # Emptied before the start, so that no wait reads the last start's output.
+  : >"$work/stdout.txt"
+  MARLEVO_CONFIG_DIR=$(windows_path "$config") wine "$work/bin/$name" --background >>"$work/stdout.txt" 2>&1 &
+  program_pid=$!
+}
+expected=$'Marlevo HRMS Attendance Sync started in background mode (Auto Sync).\r\nAuto sync is running in background. Press Ctrl+C to stop.\r\n'
+# stop_background HOW: ends the program with HOW; it must end within 30 s with status 0,
+# having said no more than at its start.
+stop_background() {
+  "$@"
+  local status=0
+  wait_or_kill 30 "$program_pid" || status=$?
+  program_pid=
+  [ "$status" -eq 0 ] || fail "$* ended it with status $status (137: it did not end)"
+  [ "$(cat "$work/stdout.txt"; echo x)" = "${expected}x" ] || fail "unexpected output: $(od -c "$work/stdout.txt" | head)"
+}
+# Wine hands SIGINT to the console control handler of a console program only: the
+# window build's program is a GUI one, which gets a console from the one it is started
+# in on Windows and none under Wine.
+pe_header=$(od -An -tu4 -j60 -N4 "$program" | tr -d ' ')
+subsystem=$(od -An -tu2 -j$((pe_header + 92)) -N2 "$program" | tr -d ' ')
+
+start_background
 wait_for 180 grep -q "3 punch(es)" "$work/receiver.txt" || fail "the rows did not arrive"
 wait_for 30 grep -q '"Id": "3"' "$config/api_config.json" || fail "the watermark was not saved"
 
@@ -77,14 +116,12 @@ grep -q '"kept": "unknown key"' "$config/api_config.json" || fail "an unknown ke
 grep -q $'\r$' "$config/sync.log" || fail "sync.log without CR LF"
 if has_bare_lf "$config/sync.log"; then fail "sync.log with a bare LF"; fi
 
-# Ctrl+C (Wine hands SIGINT to the console control handler) ends with status 0.
-kill -INT "$program_pid"
-status=0
-wait "$program_pid" || status=$?
-program_pid=
-[ "$status" -eq 0 ] || fail "Ctrl+C ended with status $status"
-expected=$'Marlevo HRMS Attendance Sync started in background mode (Auto Sync).\r\nAuto sync is running in background. Press Ctrl+C to stop.\r\n'
-[ "$(cat "$work/stdout.txt"; echo x)" = "${expected}x" ] || fail "unexpected output: $(od -c "$work/stdout.txt" | head)"
+if [ "$subsystem" = 3 ]; then
+  stop_background kill -INT "$program_pid"
+  start_background
+fi
+wait_for 60 grep -q "Press Ctrl+C to stop." "$work/stdout.txt" || fail "background mode did not start again"
+stop_background wine taskkill /im "$name"
 
 # Outside a build tree and without MARLEVO_CONFIG_DIR the folder is %ProgramData%\MarlevoSync.
 installed=$work/installed
