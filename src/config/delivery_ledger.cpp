@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <tuple>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
+#include <tuple>
 #include <utility>
 
 #include "config/ledger_journal.h"
@@ -145,6 +147,21 @@ void execute(sqlite3* db, const char* sql) {
     }
 }
 
+// A new ledger opened by two runs at once is switched to WAL by both; SQLite refuses one
+// of two such switches at once without waiting (the waits could deadlock), so the one
+// refused tries again, for as long as a busy write would wait. The mode is kept in the
+// file: a ledger in WAL already is left as it is.
+void use_wal(sqlite3* db) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
+    for (;;) {
+        const int result = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (result == SQLITE_OK) return;
+        if ((result & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+            fail(db, "cannot use a write-ahead log");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 // Commits when `commit` is called, rolls back otherwise. A writing transaction takes
 // the write lock at once; a reading one reads one snapshot with one lock, where each
 // statement on its own would take and release the WAL's read lock (fcntl calls) anew.
@@ -222,7 +239,8 @@ DeliveryLedger::DeliveryLedger(const std::filesystem::path& file, Recording reco
         // batch rewrites most pages of the fingerprint index, so checkpoints come every
         // 16 MB of WAL rather than 4 MB: each page reaches the file once for several
         // batches. The WAL goes when the ledger is closed.
-        execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=4000;");
+        use_wal(db_);
+        execute(db_, "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=4000;");
         execute(db_, schema);
         if (recording == Recording::journaled) {
             const std::filesystem::path journal = file.parent_path() / delivery_journal_file;

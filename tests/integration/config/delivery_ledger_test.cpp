@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,29 @@ TEST_F(DeliveryLedgerFile, ASecondLedgerOfTheProcessLeavesTheJournalToTheFirst) 
     DeliveryLedger next(file("delivery_ledger.db"), DeliveryLedger::Recording::journaled);
     next.record("c", "t", {{a, "13", 13.0}}, 1004);
     EXPECT_NE(read("delivery_ledger.journal").find(a), std::string::npos);
+}
+
+// Runs that start together open a new ledger together, each switching it to its
+// write-ahead log: every one opens it and records.
+TEST_F(DeliveryLedgerFile, RunsOpeningANewLedgerTogetherAllOpenIt) {
+    fs::create_directories(dir_);
+    for (int round = 0; round < 20; ++round) {
+        const fs::path path = file("together" + std::to_string(round) + ".db");
+        std::vector<std::string> failures(6);
+        std::vector<std::thread> runs;
+        for (std::size_t run = 0; run < failures.size(); ++run) {
+            runs.emplace_back([&, run] {
+                try {
+                    DeliveryLedger(path).record("c", "t", {{a, std::to_string(run), 1.0 * run}}, 1000);
+                } catch (const std::exception& e) {
+                    failures[run] = e.what();
+                }
+            });
+        }
+        for (auto& run : runs) run.join();
+        EXPECT_EQ(failures, std::vector<std::string>(failures.size())) << "round " << round;
+        EXPECT_EQ(DeliveryLedger(path).delivered_counts("c", "t", {a}), (Counts{{a, 6}}));
+    }
 }
 
 }  // namespace
