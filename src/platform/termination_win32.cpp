@@ -16,9 +16,9 @@ BOOL WINAPI on_console_event(DWORD) {
     return TRUE;
 }
 
-// A program without a console (started at logon, or the GUI program under a console
-// that Wine does not give it) hears of the end through a window: `taskkill` without /F
-// closes it, and the end of the session reaches it before the process is ended.
+// A program without a console (started at logon, say) hears of the end through a
+// window: `taskkill` without /F closes it, and the end of the session reaches it before
+// the process is ended.
 LRESULT CALLBACK on_window_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_CLOSE:

@@ -120,7 +120,7 @@ if [ "$subsystem" = 3 ]; then
   stop_background kill -INT "$program_pid"
   start_background
 fi
-wait_for 60 grep -q "Press Ctrl+C to stop." "$work/stdout.txt" || fail "background mode did not start again"
+wait_for 60 grep -q "Press Ctrl+C to stop." "$work/stdout.txt" || fail "background mode did not say it runs"
 stop_background wine taskkill /im "$name"
 
 # Outside a build tree and without MARLEVO_CONFIG_DIR the folder is %ProgramData%\MarlevoSync.
