@@ -1,6 +1,6 @@
 #include "platform/termination.h"
 
-#include <windows.h>
+#include "platform/windows_support.h"
 
 namespace mlv::platform {
 namespace {
@@ -57,13 +57,11 @@ void prepare_termination_wait() {
     termination_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(on_console_event, TRUE);
     // The window is there before the program says it runs, so a taskkill right after works.
-    const HANDLE created = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (HANDLE thread = CreateThread(nullptr, 0, run_end_window, created, 0, nullptr)) {
-        const HANDLE waits[] = {created, thread};
+    const UniqueHandle created(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (const UniqueHandle thread{CreateThread(nullptr, 0, run_end_window, created.get(), 0, nullptr)}) {
+        const HANDLE waits[] = {created.get(), thread.get()};
         WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-        CloseHandle(thread);
     }
-    CloseHandle(created);
 }
 
 void wait_for_termination() { WaitForSingleObject(termination_event, INFINITE); }
